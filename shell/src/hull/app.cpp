@@ -1,0 +1,207 @@
+#include "hull/app.hpp"
+
+#include "hull/app_service.hpp"
+#include "hull/channel.hpp"
+#include "hull/fatal.hpp"
+#include "hull/scripts.hpp"
+#include "hull/window_service.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sys/random.h>
+
+namespace hull {
+namespace {
+
+// A section of the shell whose commands this backend does not implement: every call reaches
+// "Command {command} not found" after the permission check, like any unknown command.
+class UnimplementedSection final : public Service {
+public:
+    explicit UnimplementedSection(std::string_view name, std::string_view script = {})
+        : m_name(name)
+        , m_script(script)
+    {
+    }
+    std::string_view name() const override { return m_name; }
+    std::vector<std::string_view> document_scripts() const override
+    {
+        if (m_script.empty())
+            return {};
+        return {m_script};
+    }
+    bool handle(std::string_view, const Invocation&, Responder&) override { return false; }
+
+private:
+    std::string_view m_name;
+    std::string_view m_script;
+};
+
+// The user's data and cache folders named after the application identifier, or nothing (the engine's
+// default) when the environment names no home.
+std::string user_folder(const char* xdg_variable, std::string_view home_suffix, std::string_view identifier)
+{
+    std::string base;
+    if (const char* xdg = std::getenv(xdg_variable); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        base = std::string(home) + std::string(home_suffix);
+    else
+        return {};
+    return base + "/" + std::string(identifier);
+}
+
+} // namespace
+
+std::string make_invoke_key()
+{
+    std::array<unsigned char, 32> bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0)
+            fatal("unable to draw the invocation key from the system's random source");
+        filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char b : bytes) {
+        key.push_back(hex[b >> 4]);
+        key.push_back(hex[b & 15]);
+    }
+    return key;
+}
+
+Builder Builder::with_defaults()
+{
+    Builder builder;
+    builder.m_command_handler = [](const Invocation&, Responder&) { return false; };
+    return builder;
+}
+
+void Builder::register_service(ServicePtr service)
+{
+    std::erase_if(m_services, [&](const ServicePtr& s) { return s->name() == service->name(); });
+    m_services.push_back(std::move(service));
+}
+
+void Builder::set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
+
+Result<std::unique_ptr<App>> Builder::build(Context context)
+{
+    auto platform = create_platform(context.config.product_name);
+    if (!platform)
+        return Error{platform.error()};
+
+    // Built-in sections come after the application's services, in the shell's fixed order.
+    Platform& windows = *platform.value();
+    std::vector<ServicePtr> services = std::move(m_services);
+    services.push_back(std::make_unique<UnimplementedSection>("path", scripts::path));
+    services.push_back(std::make_unique<UnimplementedSection>("event", scripts::event));
+    services.push_back(std::make_unique<WindowService>(windows));
+    services.push_back(std::make_unique<UnimplementedSection>("webview"));
+    services.push_back(std::make_unique<AppService>(context.config, context.package));
+    services.push_back(std::make_unique<UnimplementedSection>("resources"));
+    services.push_back(std::make_unique<UnimplementedSection>("image"));
+    services.push_back(std::make_unique<UnimplementedSection>("menu"));
+    services.push_back(std::make_unique<ChannelService>());
+
+    for (const ServicePtr& service : services) {
+        service->attach(windows);
+        const Json settings = context.config.service_settings.is_object()
+                                  ? context.config.service_settings.value(std::string(service->name()), Json())
+                                  : Json();
+        if (auto status = service->init(settings); !status)
+            return Error{status.error()};
+    }
+    return std::unique_ptr<App>(new App(std::move(context), std::move(platform.value()), std::move(services),
+                                        std::move(m_command_handler)));
+}
+
+App::App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services,
+         CommandHandler handler)
+    : m_context(std::move(context))
+    , m_platform(std::move(platform))
+    , m_services(std::move(services))
+    , m_command_handler(std::move(handler))
+    , m_invoke_key(make_invoke_key())
+    , m_origin(std::string(page_scheme) + "://" + std::string(page_host))
+{
+    m_bridge = std::make_unique<Bridge>(
+        m_context.permissions, m_invoke_key,
+        Receivers{
+            [this](const CommandName& name, const Invocation& call, Responder& responder) {
+                return route_plugin(name, call, responder);
+            },
+            [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
+        });
+}
+
+App::~App() = default;
+
+void App::run(const RunEventCallback& on_event)
+{
+    m_platform->run([this, &on_event] {
+        on_event(RunEvent::ready);
+        for (const WindowConfig& window : m_context.config.windows) {
+            if (!window.create_at_start)
+                continue;
+            if (auto status = create_window(window); !status)
+                fatal("Failed to setup app: " + status.error());
+        }
+    });
+    on_event(RunEvent::exit_requested);
+    on_event(RunEvent::exit);
+}
+
+void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply)
+{
+    m_bridge->receive(message, caller, std::move(reply));
+}
+
+bool App::route_plugin(const CommandName& name, const Invocation& call, Responder& responder)
+{
+    for (const ServicePtr& service : m_services) {
+        if (service->name() == name.section)
+            return service->handle(name.name, call, responder);
+    }
+    return false;
+}
+
+std::vector<std::string> App::document_scripts(const WindowConfig& window) const
+{
+    const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
+    std::vector<std::string> list;
+    for (std::string_view source : {scripts::bridge, scripts::transport, scripts::identity, scripts::core})
+        list.push_back(render_script(source, values));
+    for (const ServicePtr& service : m_services) {
+        for (std::string_view source : service->document_scripts())
+            list.push_back(render_script(source, values));
+    }
+    if (m_context.config.global_script_interface) {
+        for (std::string_view source : m_context.global_scripts)
+            list.push_back(render_script(source, values));
+    }
+    return list;
+}
+
+Status App::create_window(const WindowConfig& window)
+{
+    WebviewSetup setup;
+    setup.origin = m_origin;
+    // The configured page "index.html" opens as the bare origin; the empty path resolves to it.
+    setup.start_url = m_origin + "/";
+    if (window.url != "index.html" && !window.url.empty())
+        setup.start_url += std::string(window.url);
+    setup.data_dir = user_folder("XDG_DATA_HOME", "/.local/share", m_context.config.identifier);
+    setup.cache_dir = user_folder("XDG_CACHE_HOME", "/.cache", m_context.config.identifier);
+    setup.document_scripts = document_scripts(window);
+    setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };
+    setup.on_message = [this](std::string_view message, const Caller& caller, Responder::Sink reply) {
+        receive(message, caller, std::move(reply));
+    };
+    setup.icon = m_context.default_icon;
+    return m_platform->create_window(window, std::move(setup));
+}
+
+} // namespace hull

@@ -1,0 +1,90 @@
+#pragma once
+
+// The application as the shell runs it: a builder that collects services and the command handler,
+// and the built application with its event loop.
+
+#include "hull/bridge.hpp"
+#include "hull/context.hpp"
+#include "hull/platform.hpp"
+#include "hull/service.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hull {
+
+// Life-cycle events reported to the application.
+enum class RunEvent { ready, exit_requested, exit };
+using RunEventCallback = std::function<void(RunEvent)>;
+
+// The shell's name and version, as "plugin:app|hull_version" reports it.
+inline constexpr std::string_view shell_name = "hull";
+inline constexpr std::string_view shell_version = "0.1.0";
+
+// The origin under which the shell serves the embedded files.
+inline constexpr std::string_view page_scheme = "hull";
+inline constexpr std::string_view page_host = "localhost";
+
+class App;
+
+class Builder {
+public:
+    // A builder with the shell's defaults: no services of the application's, a command handler that
+    // handles nothing.
+    [[nodiscard]] static Builder with_defaults();
+
+    // Adds `service`, replacing one of the same name.
+    void register_service(ServicePtr service);
+    void set_command_handler(CommandHandler handler);
+
+    // Builds the application; fails when the event loop cannot be created or a service does not
+    // initialise.
+    [[nodiscard]] Result<std::unique_ptr<App>> build(Context context);
+
+private:
+    Builder() = default;
+
+    std::vector<ServicePtr> m_services;
+    CommandHandler m_command_handler;
+};
+
+class App {
+public:
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    // Creates the windows marked for start-up once the loop is ready, then runs the loop until the
+    // last window has gone. A window that cannot be created is fatal.
+    void run(const RunEventCallback& on_event);
+
+    // Sends one posted message through the call gate. The backend calls this for each message.
+    void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
+
+    [[nodiscard]] const Context& context() const { return m_context; }
+    [[nodiscard]] Platform& platform() { return *m_platform; }
+
+private:
+    friend class Builder;
+    App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services,
+        CommandHandler handler);
+
+    [[nodiscard]] Status create_window(const WindowConfig& window);
+    [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
+    bool route_plugin(const CommandName& name, const Invocation& call, Responder& responder);
+
+    Context m_context;
+    std::unique_ptr<Platform> m_platform;
+    std::vector<ServicePtr> m_services;
+    CommandHandler m_command_handler;
+    std::string m_invoke_key;
+    std::unique_ptr<Bridge> m_bridge;
+    std::string m_origin;
+};
+
+// Fresh random key for one run: 256 bits from the system's secure source, as hex.
+[[nodiscard]] std::string make_invoke_key();
+
+} // namespace hull

@@ -1,0 +1,86 @@
+#pragma once
+
+// The application's description, fixed at build time: identity, windows, security switches, the
+// package information and the default window icon.
+
+#include "hull/invoke.hpp"
+#include "hull/result.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hull {
+
+struct SemVer {
+    std::uint64_t major = 0;
+    std::uint64_t minor = 0;
+    std::uint64_t patch = 0;
+    std::string pre_release;
+    std::string build;
+
+    [[nodiscard]] static Result<SemVer> parse(std::string_view text);
+    [[nodiscard]] std::string to_string() const;
+    bool operator==(const SemVer&) const = default;
+};
+
+struct WindowConfig {
+    std::string_view label;
+    std::string_view url; // a path inside the embedded files
+    std::string_view title;
+    int width = 800;
+    int height = 600;
+    bool create_at_start = true;
+    bool decorations = true;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool visible = true;
+    bool focus = true;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool visible_on_all_workspaces = false;
+    bool skip_taskbar = false;
+    bool shadow = true;
+    bool drag_drop = true;
+    bool zoom_hotkeys = false;
+    bool incognito = false;
+    bool devtools = false;
+    bool use_https_scheme = false;
+};
+
+struct Config {
+    std::string_view product_name;
+    std::string_view version;
+    std::string_view identifier;
+    std::span<const WindowConfig> windows;
+    bool global_script_interface = false;
+    std::string_view content_security_policy; // empty: none
+    bool freeze_prototype = false;
+    // The web view runtime arguments of the Windows shell. Kept for reference: they have no meaning
+    // for WebKitGTK except autoplay, which the GTK backend maps to its website policies.
+    std::string_view browser_arguments;
+    Json service_settings; // object keyed by service name
+};
+
+struct PackageInfo {
+    std::string name;
+    SemVer version;
+    std::string authors;
+    std::string description;
+    std::string crate_name;
+};
+
+struct Icon {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::span<const std::uint8_t> rgba; // straight alpha, rows top to bottom
+};
+
+} // namespace hull

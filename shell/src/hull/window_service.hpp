@@ -1,0 +1,22 @@
+#pragma once
+
+// The "window" section: the commands that move, size and query windows.
+
+#include "hull/platform.hpp"
+#include "hull/service.hpp"
+
+namespace hull {
+
+class WindowService final : public Service {
+public:
+    explicit WindowService(Platform& platform) : m_platform(platform) {}
+
+    std::string_view name() const override { return "window"; }
+    std::vector<std::string_view> document_scripts() const override;
+    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+
+private:
+    Platform& m_platform;
+};
+
+} // namespace hull

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "hull/context.hpp"
+
+// The embedded page files and icon pixels, generated at build time.
+extern const hull::AssetTable vorn_embedded_assets;
+extern const hull::Icon vorn_default_icon;
+
+namespace vorn {
+
+// Builds vorn's application context. The executable links exactly one definition: the real one in
+// context.cpp, or, in the fault-test executables, one that fails on purpose.
+[[nodiscard]] hull::Context generate_context(hull::AssetTable assets);
+
+} // namespace vorn

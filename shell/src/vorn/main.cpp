@@ -1,0 +1,7 @@
+#include "vorn/run.hpp"
+
+int main()
+{
+    vorn::run();
+    return 0;
+}

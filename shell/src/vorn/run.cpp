@@ -1,0 +1,25 @@
+#include "vorn/run.hpp"
+
+#include "hull/app.hpp"
+#include "hull/fatal.hpp"
+#include "hull/opener.hpp"
+#include "vorn/context.hpp"
+#include "vorn/greet.hpp"
+
+namespace vorn {
+
+void run()
+{
+    hull::Builder builder = hull::Builder::with_defaults();
+    builder.register_service(hull::make_opener_service(hull::OpenerOptions{.intercept_links = true}));
+    builder.set_command_handler(&handle_command);
+
+    hull::Context context = hull::produce_context(&generate_context, vorn_embedded_assets);
+
+    auto app = builder.build(std::move(context));
+    if (!app)
+        hull::fatal("error while running hull application: " + app.error());
+    app.value()->run([](hull::RunEvent) {});
+}
+
+} // namespace vorn

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vorn {
+
+// Starts vorn and runs it until its window closes.
+void run();
+
+} // namespace vorn
