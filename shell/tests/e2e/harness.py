@@ -55,6 +55,10 @@ class InspectorError(RuntimeError):
     """The inspector protocol answered with an error, or the connection was lost."""
 
 
+class ProgramGone(HarnessError):
+    """The program exited or its inspector connection closed: waiting longer cannot help."""
+
+
 class JSException(AssertionError):
     """The page threw while evaluating an expression; the message is the exception's text."""
 
@@ -79,6 +83,8 @@ def wait_until(probe: Callable[[], Any], timeout: float, expected: str,
             last_error = None
             if check(last_value):
                 return last_value
+        except ProgramGone:
+            raise
         except (WaitTimeout, JSException, InspectorError, HarnessError, OSError,
                 subprocess.SubprocessError, ValueError) as error:
             last_error = error
@@ -213,6 +219,8 @@ class Display:
         # Other engineers' test runs may use displays at the same time: start at a random number
         # and skip any number that has a lock file or a socket. Two starts can still race for the
         # same number; the loser's Xvfb exits at once, and we move on to the next number.
+        # -noreset: by default Xvfb resets when its last client leaves, and a client connecting
+        # during that reset (openbox, right after the readiness probe) is refused.
         candidate = random.randrange(100, 900)
         errors = []
         for _ in range(attempts):
@@ -223,7 +231,7 @@ class Display:
             log = open(self.workdir / f"xvfb-{candidate}.log", "wb")
             proc = subprocess.Popen(
                 ["Xvfb", f":{candidate}", "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 env={"PATH": SYSTEM_PATH}, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                 start_new_session=True)
             log.close()
@@ -231,9 +239,9 @@ class Display:
                 self.number, self._xvfb = candidate, proc
                 return
             _stop_session(proc, grace=2)
-            errors.append(f":{candidate}: "
-                          + (self.workdir / f"xvfb-{candidate}.log").read_text(errors="replace")
-                          .strip().splitlines()[-1:].__str__())
+            log_lines = (self.workdir / f"xvfb-{candidate}.log").read_text(errors="replace") \
+                .strip().splitlines()
+            errors.append(f":{candidate}: {log_lines[-1] if log_lines else 'no output'}")
         raise HarnessError(f"could not start Xvfb on a free display after {attempts} attempts: "
                            + "; ".join(errors))
 
@@ -273,7 +281,7 @@ class Display:
 
         def wm_ready():
             if self._wm.poll() is not None:
-                raise HarnessError(f"openbox exited with {self._wm.returncode}: "
+                raise ProgramGone(f"openbox exited with {self._wm.returncode}: "
                                    + (self.workdir / "openbox.log").read_text(errors="replace"))
             out = self.xprop_root("_NET_SUPPORTING_WM_CHECK")
             return out is not None and out.startswith("window id #")
@@ -595,7 +603,7 @@ class App:
 
         def find():
             if not self.is_running():
-                raise HarnessError(f"{self.binary.name} exited with {self.returncode} before "
+                raise ProgramGone(f"{self.binary.name} exited with {self.returncode} before "
                                    f"showing a window; stderr: {self.stderr_text()[-2000:]!r}")
             if name is None:
                 query = ["--pid", str(self.pid)]
@@ -760,7 +768,7 @@ class Inspector:
 
     def _find_page(self, page_filter) -> Optional[str]:
         if not self._alive():
-            raise HarnessError("the program exited before its inspector listed a page")
+            raise ProgramGone("the program exited before its inspector listed a page")
         try:
             with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/", timeout=2) as reply:
                 listing = reply.read().decode("utf-8", "replace")
@@ -791,7 +799,7 @@ class Inspector:
             return
         except (websocket.WebSocketConnectionClosedException, OSError) as error:
             self.close()
-            raise InspectorError("the inspector connection closed (did the program exit?)") \
+            raise ProgramGone("the inspector connection closed (did the program exit?)") \
                 from error
         message = json.loads(raw)
         method = message.get("method")
@@ -818,7 +826,7 @@ class Inspector:
     def call(self, method: str, params: Optional[dict] = None, timeout: float = 10.0) -> dict:
         """Sends one protocol command to the page and returns its result object."""
         if self.closed:
-            raise InspectorError(f"cannot send {method}: the inspector connection is closed")
+            raise ProgramGone(f"cannot send {method}: the inspector connection is closed")
         wait_until(lambda: self._target or self._pump(0.2), timeout,
                    f"a page target to send {method} to")
         self._next_id += 1
@@ -829,7 +837,7 @@ class Inspector:
                                       "params": {"targetId": self._target, "message": inner}}))
         except (websocket.WebSocketException, OSError) as error:
             self.close()
-            raise InspectorError(f"could not send {method}: {error}") from error
+            raise ProgramGone(f"could not send {method}: {error}") from error
         deadline = time.monotonic() + timeout
         while call_id not in self._replies:
             if time.monotonic() >= deadline:
@@ -999,9 +1007,10 @@ class Pointer:
         commands += ["sleep", str(hold), "mouseup", b]
         try:
             self._xdotool(*commands)
-        finally:
-            # Never leave a button held for the next test, even if xdotool failed midway.
+        except BaseException:
+            # Never leave a button held for the next test when xdotool failed midway.
             self.display.run("xdotool", "mouseup", b, check=False)
+            raise
 
     def move_by_steps(self, dx: int, dy: int, steps: int = 20, step_delay: float = 0.015) -> None:
         """Moves from the current position by (dx, dy) in small steps (use inside held())."""
