@@ -7,8 +7,6 @@ from __future__ import annotations
 
 import os
 import struct
-import subprocess
-import time
 from pathlib import Path
 
 import pytest
@@ -135,9 +133,7 @@ def test_display_stop_leaves_nothing_behind():
         number = display.number
         servers = [display._xvfb.pid, display._wm.pid]
         assert display.xprop_root("_NET_SUPPORTING_WM_CHECK").startswith("window id #")
-    time.sleep(0.2)
-    alive = subprocess.run(["ps", "-o", "pid=,stat=", "-p", ",".join(map(str, servers))],
-                           capture_output=True, text=True).stdout.split("\n")
-    assert [line for line in alive if line.strip() and "Z" not in line.split()[-1]] == []
+    # stop() waits for (and so reaps) both servers: their process entries are gone at once.
+    assert [pid for pid in servers if Path(f"/proc/{pid}").exists()] == []
     assert not Path(f"/tmp/.X{number}-lock").exists()
     assert not Path(f"/tmp/.X11-unix/X{number}").exists()
