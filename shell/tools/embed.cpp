@@ -64,7 +64,7 @@ void write_byte_array(std::ostringstream& out, const std::string& name, const st
     out << "\n};\n";
 }
 
-std::string quoted(const std::string& text)
+std::string string_literal(const std::string& text)
 {
     std::string out = "\"";
     for (char c : text) {
@@ -91,7 +91,7 @@ int embed_assets(const fs::path& output, const std::string& symbol, const fs::pa
         write_byte_array(out, "asset_" + std::to_string(i), compress(read_file(dir / keys[i].substr(1))));
     out << "\nconst hull::EmbeddedAsset table[] = {\n";
     for (std::size_t i = 0; i < keys.size(); ++i)
-        out << "    {" << quoted(keys[i]) << ", asset_" << i << "},\n";
+        out << "    {" << string_literal(keys[i]) << ", asset_" << i << "},\n";
     out << "};\n\n} // namespace\n\nextern const hull::AssetTable " << symbol << ";\n"
         << "const hull::AssetTable " << symbol << "{table};\n";
     write_if_changed(output, out.str());

@@ -26,9 +26,8 @@ void* run_context_job(void* raw)
 {
     auto* job = static_cast<ContextJob*>(raw);
     // Linux keeps 15 bytes of a thread name; the diagnostics below use the full one.
-    char short_name[16] = {};
-    std::strncpy(short_name, context_thread_name, sizeof short_name - 1);
-    pthread_setname_np(pthread_self(), short_name);
+    const std::string short_name = std::string(context_thread_name).substr(0, 15);
+    pthread_setname_np(pthread_self(), short_name.c_str());
     try {
         job->result.emplace(job->routine(job->assets));
     } catch (const std::exception& error) {
