@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace hull {
 
@@ -27,10 +28,20 @@ struct Caller {
 // Named JSON arguments, or raw bytes when the page passed a byte array.
 using Payload = std::variant<Json, Bytes>;
 
+// Scope values from the permission table: what a command may act on (allow) and may not (deny).
+// Their meaning is the receiving service's; the opener reads `{"url": pattern}` objects.
+struct ScopeLists {
+    std::vector<Json> allow;
+    std::vector<Json> deny;
+};
+
 struct Invocation {
     std::string command;
     Payload args;
     Caller caller;
+    // Filled in by the call gate for a section or plugin command: the global scope of its section and
+    // the command scopes of the grants that let it through. Empty for application commands.
+    ScopeLists scopes = {};
 };
 
 // What page script receives: a fulfilled value or a rejection value (an error text, as a JSON string).
