@@ -1,0 +1,450 @@
+// The shell's document-creation scripts, run in order in a fresh script context with a small stand-in
+// for the document and for the web view's message handler `hull`. What a real web view adds (event
+// dispatch across elements, the message handler's reply) is imitated only as far as the scripts use it.
+//
+//   node --test shell/tests/unit/scripts_test.mjs
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+import vm from 'node:vm';
+
+const scriptDir = new URL('../../src/hull/js/', import.meta.url);
+const order = ['bridge', 'transport', 'identity', 'core', 'opener_links', 'path', 'event', 'drag', 'api', 'api_opener'];
+const invokeKey = 'k3y-0123456789abcdef';
+
+// As the native side renders them: each bare token becomes a JSON string literal.
+function render(source) {
+  const values = {
+    __HULL_INVOKE_KEY__: invokeKey,
+    // Not `main`, so that a label taken from anywhere but the identity script shows.
+    __HULL_WINDOW_LABEL__: 'second',
+    __HULL_WEBVIEW_LABEL__: 'second-view',
+    __HULL_ORIGIN__: 'hull://localhost',
+  };
+  let out = source;
+  for (const [token, value] of Object.entries(values)) {
+    out = out.split(token).join(JSON.stringify(value));
+  }
+  return out;
+}
+const sources = order.map((name) => render(readFileSync(new URL(name + '.js', scriptDir), 'utf8')));
+
+// Plain data out of the script context, so that comparisons do not trip over its own prototypes.
+const plain = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
+
+class FakeElement {
+  constructor(nodeName, attributes = {}, parent = null) {
+    this.nodeName = nodeName;
+    this.attributes = attributes;
+    this.parentNode = parent;
+    this.href = attributes.href === undefined ? '' : new URL(attributes.href, 'hull://localhost/').href;
+    this.target = attributes.target === undefined ? '' : attributes.target;
+  }
+  getAttribute(name) {
+    return Object.prototype.hasOwnProperty.call(this.attributes, name) ? this.attributes[name] : null;
+  }
+}
+
+class Listeners {
+  constructor() {
+    this.byType = new Map();
+  }
+  addEventListener(type, listener) {
+    if (!this.byType.has(type)) this.byType.set(type, []);
+    this.byType.get(type).push(listener);
+  }
+  list(type) {
+    return (this.byType.get(type) || []).slice();
+  }
+}
+
+// A document with the shell's scripts run in it. `reply(call)` gives the native side's answer text
+// for one posted call, or undefined to drop it.
+function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
+  const posted = [];
+  const windowListeners = new Listeners();
+  const documentListeners = new Listeners();
+  const context = {
+    document: {
+      baseURI: 'hull://localhost/',
+      addEventListener: (type, listener) => documentListeners.addEventListener(type, listener),
+    },
+    addEventListener: (type, listener) => windowListeners.addEventListener(type, listener),
+    webkit: {
+      messageHandlers: {
+        hull: {
+          postMessage(text) {
+            const call = JSON.parse(text);
+            posted.push(call);
+            return Promise.resolve(reply(call));
+          },
+        },
+      },
+    },
+    crypto: globalThis.crypto,
+    btoa: globalThis.btoa,
+    URL: globalThis.URL,
+    setTimeout: globalThis.setTimeout,
+  };
+  context.window = context;
+  vm.createContext(context);
+  const run = () => sources.forEach((source, i) => vm.runInContext(source, context, { filename: order[i] + '.js' }));
+  run();
+
+  // Bubbles an event from `element` through its ancestors to the document and the window, honouring
+  // stopPropagation and stopImmediatePropagation.
+  function dispatch(type, element, init = {}) {
+    const path = [];
+    for (let node = element; node; node = node.parentNode) path.push(node);
+    const event = {
+      type,
+      target: element,
+      button: 0,
+      detail: 1,
+      altKey: false,
+      ctrlKey: false,
+      metaKey: false,
+      shiftKey: false,
+      defaultPrevented: false,
+      ...init,
+      stopped: false,
+      stoppedNow: false,
+      preventDefault() {
+        this.defaultPrevented = true;
+      },
+      stopPropagation() {
+        this.stopped = true;
+      },
+      stopImmediatePropagation() {
+        this.stopped = true;
+        this.stoppedNow = true;
+      },
+      composedPath: () => [...path, context.document, context],
+    };
+    const stages = [...path.map((node) => node.listeners), documentListeners, windowListeners];
+    for (const stage of stages) {
+      for (const listener of stage ? stage.list(type) : []) {
+        listener(event);
+        if (event.stoppedNow) return event;
+      }
+      if (event.stopped) return event;
+    }
+    return event;
+  }
+
+  const settle = () => new Promise((resolve) => setImmediate(resolve));
+  return { context, posted, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
+}
+
+test('the scripts define the marker, the bridge object and the interface object', () => {
+  const doc = makeDocument();
+  const facts = doc.eval(`({
+    marker: window.__HULL_SHELL__,
+    markerDescriptor: Object.getOwnPropertyDescriptor(window, '__HULL_SHELL__'),
+    window: __HULL_INTERNALS__.metadata.currentWindow.label,
+    webview: __HULL_INTERNALS__.metadata.currentWebview.label,
+    services: typeof __HULL_INTERNALS__.services,
+    separators: __HULL_INTERNALS__.services.path,
+    sections: Object.keys(__HULL__).sort(),
+    handle: __HULL__.window.getCurrentWindow().label,
+  })`);
+  assert.deepEqual(plain(facts), {
+    marker: true,
+    markerDescriptor: { value: true, writable: false, enumerable: false, configurable: false },
+    window: 'second',
+    webview: 'second-view',
+    services: 'object',
+    separators: { sep: '/', delimiter: ':' },
+    sections: ['app', 'core', 'event', 'opener', 'window'],
+    handle: 'second',
+  });
+  // Obtaining the handle sends nothing.
+  assert.equal(doc.posted.length, 0);
+});
+
+test('invoke posts one call with the key and settles with the answer', async () => {
+  const doc = makeDocument((call) =>
+    call.cmd === 'greet'
+      ? JSON.stringify({ ok: true, value: 'Hello, ' + call.payload.name + '!' })
+      : JSON.stringify({ ok: false, value: 'Command ' + call.cmd + ' not found' }));
+  assert.equal(await doc.eval(`__HULL__.core.invoke('greet', { name: 'Ada' })`), 'Hello, Ada!');
+  await assert.rejects(doc.eval(`__HULL__.core.invoke('nope')`), (error) => error === 'Command nope not found');
+
+  assert.equal(doc.posted.length, 2);
+  const [greet, nope] = doc.posted;
+  assert.deepEqual(Object.keys(greet).sort(), ['callback', 'cmd', 'error', 'key', 'payload']);
+  assert.equal(greet.key, invokeKey);
+  assert.deepEqual(greet.payload, { name: 'Ada' });
+  assert.ok(Number.isInteger(greet.callback) && greet.callback > 0 && greet.callback <= 0xffffffff);
+  assert.ok(Number.isInteger(greet.error) && greet.error !== greet.callback);
+  assert.deepEqual(nope.payload, {}); // arguments left out are an empty object
+});
+
+test('byte payloads travel as base64, everything else as JSON', async () => {
+  const doc = makeDocument();
+  await doc.eval(`(async () => {
+    const invoke = __HULL__.core.invoke;
+    await invoke('b', new Uint8Array([0, 1, 255]));
+    await invoke('b', new Uint8Array([9, 0, 1, 255, 9]).subarray(1, 4).buffer);
+    await invoke('b', new DataView(new Uint8Array([9, 0, 1, 255, 9]).buffer, 1, 3));
+    await invoke('b', [0, 1, 255]);
+    await invoke('b', []);
+    await invoke('b', [0, 256]);
+    await invoke('b', [1.5]);
+    await invoke('b', ['a']);
+    await invoke('b', new Uint8Array(70000).fill(7));
+  })()`);
+  assert.ok(doc.posted.every((call) => call.key === invokeKey && ('bytes' in call) !== ('payload' in call)));
+  const sent = doc.posted.map((call) => ('bytes' in call ? { bytes: call.bytes } : { payload: call.payload }));
+  const big = Buffer.alloc(70000, 7).toString('base64');
+  assert.deepEqual(sent, [
+    { bytes: 'AAH/' },
+    { bytes: 'CQAB/wk=' }, // a view's whole buffer, when the buffer itself is passed
+    { bytes: 'AAH/' },     // a view: only its own bytes
+    { bytes: 'AAH/' },
+    { bytes: '' },
+    { payload: [0, 256] },
+    { payload: [1.5] },
+    { payload: ['a'] },
+    { bytes: big },
+  ]);
+});
+
+test('arguments JSON cannot carry reject in page script without posting', async () => {
+  const doc = makeDocument();
+  await assert.rejects(doc.eval(`const a = {}; a.self = a; __HULL__.core.invoke('x', a)`));
+  await assert.rejects(doc.eval(`__HULL__.core.invoke('x', { n: 1n })`));
+  assert.equal(doc.posted.length, 0);
+});
+
+test('page script cannot read the invocation key', async () => {
+  const doc = makeDocument();
+  const found = doc.eval(`(() => {
+    const key = ${JSON.stringify(invokeKey)};
+    const seen = new Set();
+    const found = [];
+    (function walk(value, path) {
+      if (value === null || (typeof value !== 'object' && typeof value !== 'function') || seen.has(value)) return;
+      seen.add(value);
+      if (typeof value === 'function' && Function.prototype.toString.call(value).includes(key)) found.push(path + '()');
+      for (const name of Reflect.ownKeys(value)) {
+        let member;
+        try { member = value[name]; } catch (e) { continue; }
+        if (typeof member === 'string' && member.includes(key)) found.push(path + '.' + String(name));
+        walk(member, path + '.' + String(name));
+      }
+    })(window, 'window');
+    return found;
+  })()`);
+  assert.deepEqual(plain(found), []);
+
+  // Globals a page replaces after the scripts ran do not get to see the posted text.
+  const stolen = await doc.eval(`(async () => {
+    const seen = [];
+    const stringify = JSON.stringify;
+    JSON.stringify = function () { const text = stringify.apply(this, arguments); seen.push(text); return text; };
+    Object.defineProperty(Object.prototype, 'key', { set(value) { seen.push(value); }, configurable: true });
+    Reflect.apply = function () { seen.push([...arguments].join()); return Function.prototype.apply.call(...arguments); };
+    try { await __HULL__.core.invoke('greet', { name: 'x' }); } finally { delete Object.prototype.key; }
+    return seen.filter((text) => String(text).includes(${JSON.stringify(invokeKey)}));
+  })()`);
+  assert.deepEqual(plain(stolen), []);
+  assert.equal(doc.posted.at(-1).key, invokeKey);
+});
+
+test('a call the native side drops never settles', async () => {
+  const doc = makeDocument(() => undefined);
+  const outcome = await doc.eval(`Promise.race([
+    __HULL__.core.invoke('greet', { name: 'x' }).then(() => 'resolved', () => 'rejected'),
+    new Promise((resolve) => setTimeout(() => resolve('pending'), 50)),
+  ])`);
+  assert.equal(outcome, 'pending');
+});
+
+test('the drag script takes primary first and second presses on the marked element only', async () => {
+  const cases = [
+    // [attribute on the pressed element, button, detail, command sent]
+    ['', 0, 1, 'plugin:window|start_dragging'],
+    ['', 0, 2, 'plugin:window|internal_toggle_maximize'],
+    ['true', 0, 1, 'plugin:window|start_dragging'],
+    ['0', 0, 2, 'plugin:window|internal_toggle_maximize'],
+    ['', 0, 3, null],
+    ['', 0, 0, null],
+    ['', 1, 1, null],
+    ['', 2, 1, null],
+    ['false', 0, 1, null],
+    [null, 0, 1, null],
+    ['parent', 0, 1, null], // only the parent carries the attribute
+  ];
+  for (const [attribute, button, detail, command] of cases) {
+    const doc = makeDocument();
+    const pageSaw = [];
+    doc.context.addEventListener('mousedown', () => pageSaw.push('window'));
+    const bar = new FakeElement('DIV', attribute === 'parent' ? { 'data-hull-drag-region': '' } : {});
+    const pressed = attribute === 'parent' ? new FakeElement('SPAN', {}, bar)
+      : new FakeElement('DIV', attribute === null ? {} : { 'data-hull-drag-region': attribute });
+    const event = doc.dispatch('mousedown', pressed, { button, detail });
+    await doc.settle();
+    const label = JSON.stringify([attribute, button, detail]);
+    assert.deepEqual(doc.posted.map((call) => call.cmd), command ? [command] : [], label);
+    if (command) {
+      assert.deepEqual(doc.posted[0].payload, {}, label);
+      assert.equal(event.defaultPrevented, true, label);
+      assert.deepEqual(pageSaw, [], label); // the page's own listeners never see a taken press
+    } else {
+      assert.equal(event.defaultPrevented, false, label);
+      assert.deepEqual(pageSaw, ['window'], label);
+    }
+  }
+});
+
+test('a refused drag command is ignored', async () => {
+  const doc = makeDocument(() => JSON.stringify({ ok: false, value: 'Command plugin:window|start_dragging not allowed by ACL' }));
+  const unhandled = [];
+  const onUnhandled = (reason) => unhandled.push(reason);
+  process.on('unhandledRejection', onUnhandled);
+  doc.dispatch('mousedown', new FakeElement('DIV', { 'data-hull-drag-region': '' }));
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  process.off('unhandledRejection', onUnhandled);
+  assert.deepEqual(unhandled, []);
+  assert.equal(doc.posted.length, 1);
+});
+
+test('link interception sends outward web, mail and telephone links to the opener', async () => {
+  const cases = [
+    // [link attributes, click, url sent]
+    [{ href: 'https://example.com/a b', target: '_blank' }, {}, 'https://example.com/a%20b'],
+    [{ href: 'http://example.com', target: '_blank' }, {}, 'http://example.com/'],
+    [{ href: 'mailto:a@example.com', target: '_blank' }, {}, 'mailto:a@example.com'],
+    [{ href: 'tel:+123' }, { ctrlKey: true }, 'tel:+123'],
+    [{ href: 'https://example.com/' }, { shiftKey: true }, 'https://example.com/'],
+    [{ href: 'https://example.com/' }, {}, null],                                   // opens in place
+    [{ href: 'https://example.com/', target: '_blank' }, { altKey: true }, null],
+    [{ href: 'https://example.com/', target: '_blank' }, { metaKey: true }, null],
+    [{ href: 'https://example.com/', target: '_blank' }, { button: 1 }, null],
+    [{ href: 'https://example.com/', target: '_blank' }, { defaultPrevented: true }, null],
+    [{ href: 'ftp://example.com/', target: '_blank' }, {}, null],
+    [{ href: 'javascript:void(0)', target: '_blank' }, {}, null],
+    [{ href: 'page.html', target: '_blank' }, {}, null],                            // hull://localhost/page.html
+    [{ target: '_blank' }, {}, null],                                               // no address
+  ];
+  for (const [attributes, init, url] of cases) {
+    const doc = makeDocument();
+    const link = new FakeElement('a', attributes);
+    const icon = new FakeElement('SPAN', {}, link); // the click lands inside the link
+    const event = doc.dispatch('click', icon, init);
+    await doc.settle();
+    const label = JSON.stringify([attributes, init]);
+    if (url) {
+      assert.deepEqual(doc.posted.map((call) => [call.cmd, call.payload]), [['plugin:opener|open_url', { url }]], label);
+      assert.equal(event.defaultPrevented, true, label);
+    } else {
+      assert.deepEqual(doc.posted, [], label);
+      assert.equal(event.defaultPrevented, init.defaultPrevented === true, label);
+    }
+  }
+});
+
+test('only the nearest link counts', async () => {
+  const doc = makeDocument();
+  const outer = new FakeElement('A', { href: 'https://outer.example/', target: '_blank' });
+  const inner = new FakeElement('A', {}, outer);
+  doc.dispatch('click', inner);
+  await doc.settle();
+  assert.deepEqual(doc.posted, []);
+});
+
+test('window handle, opener and app operations send their commands', async () => {
+  const doc = makeDocument();
+  await doc.eval(`(async () => {
+    const handle = __HULL__.window.getCurrentWindow();
+    await handle.minimize();
+    await handle.toggleMaximize();
+    await handle.close();
+    await handle.startDragging();
+    await handle.maximize();
+    await handle.unmaximize();
+    await handle.isMaximized();
+    await __HULL__.opener.openUrl('https://example.com/');
+    await __HULL__.opener.openUrl('https://example.com/', 'firefox');
+    await __HULL__.opener.revealItemInDir('/tmp/a');
+    await __HULL__.opener.revealItemInDir(['/tmp/a', '/tmp/b']);
+    await __HULL__.app.getName();
+    await __HULL__.app.getVersion();
+    await __HULL__.app.getIdentifier();
+  })()`);
+  assert.deepEqual(doc.posted.map((call) => [call.cmd, call.payload]), [
+    ['plugin:window|minimize', { label: 'second' }],
+    ['plugin:window|toggle_maximize', { label: 'second' }],
+    ['plugin:window|close', { label: 'second' }],
+    ['plugin:window|start_dragging', { label: 'second' }],
+    ['plugin:window|maximize', { label: 'second' }],
+    ['plugin:window|unmaximize', { label: 'second' }],
+    ['plugin:window|is_maximized', { label: 'second' }],
+    ['plugin:opener|open_url', { url: 'https://example.com/' }],
+    ['plugin:opener|open_url', { url: 'https://example.com/', with: 'firefox' }],
+    ['plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a'] }],
+    ['plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a', '/tmp/b'] }],
+    ['plugin:app|name', {}],
+    ['plugin:app|version', {}],
+    ['plugin:app|identifier', {}],
+  ]);
+});
+
+test('events register a handler the native side can call, and forget it on unlisten or failure', async () => {
+  const doc = makeDocument((call) => {
+    if (call.cmd === 'plugin:event|listen' && call.payload.event === 'refused') {
+      return JSON.stringify({ ok: false, value: 'Command plugin:event|listen not found' });
+    }
+    return JSON.stringify({ ok: true, value: call.cmd === 'plugin:event|listen' ? 7 : null });
+  });
+  const result = await doc.eval(`(async () => {
+    const heard = [];
+    const unlisten = await __HULL__.event.listen('tick', (message) => heard.push(message));
+    return { heard, unlisten };
+  })()`);
+  const listen = doc.posted[0];
+  assert.equal(listen.cmd, 'plugin:event|listen');
+  assert.deepEqual(listen.payload.target, { kind: 'Any' });
+  const handler = listen.payload.handler;
+  assert.equal(doc.eval(`__HULL_INTERNALS__.runCallback(${handler}, { payload: 1 })`), true);
+  assert.deepEqual(plain(result.heard), [{ payload: 1 }]);
+
+  await result.unlisten();
+  assert.deepEqual(doc.posted.at(-1).payload, { event: 'tick', eventId: 7 });
+  assert.equal(doc.eval(`__HULL_INTERNALS__.runCallback(${handler}, {})`), false);
+
+  await assert.rejects(doc.eval(`__HULL__.event.listen('refused', () => {})`),
+    (error) => error === 'Command plugin:event|listen not found');
+  const refusedHandler = doc.posted.at(-1).payload.handler;
+  assert.equal(doc.eval(`__HULL_INTERNALS__.runCallback(${refusedHandler}, {})`), false);
+});
+
+test('running the scripts again in the same document changes nothing', async () => {
+  const doc = makeDocument();
+  const before = doc.eval(`[window.__HULL_INTERNALS__, window.__HULL__, __HULL_INTERNALS__.invoke]`);
+  doc.run();
+  const after = doc.eval(`[window.__HULL_INTERNALS__, window.__HULL__, __HULL_INTERNALS__.invoke]`);
+  assert.ok(before.every((value, i) => value === after[i]));
+
+  // One listener each still: a press sends one command, a link click one call.
+  doc.dispatch('mousedown', new FakeElement('DIV', { 'data-hull-drag-region': '' }));
+  doc.dispatch('click', new FakeElement('A', { href: 'https://example.com/', target: '_blank' }));
+  await doc.settle();
+  assert.deepEqual(doc.posted.map((call) => call.cmd), ['plugin:window|start_dragging', 'plugin:opener|open_url']);
+});
+
+test('page script cannot replace the shell objects', () => {
+  const doc = makeDocument();
+  const kept = doc.eval(`(() => {
+    const internals = window.__HULL_INTERNALS__, api = window.__HULL__, send = internals.postMessage;
+    window.__HULL_INTERNALS__ = {};
+    window.__HULL__ = {};
+    window.__HULL_SHELL__ = false;
+    internals.postMessage = () => {};
+    return window.__HULL_INTERNALS__ === internals && window.__HULL__ === api && window.__HULL_SHELL__ === true &&
+      internals.postMessage === send;
+  })()`);
+  assert.equal(kept, true);
+});
