@@ -85,15 +85,25 @@ std::string posted_text(JSCValue* value)
     return text ? std::string(text.get()) : std::string();
 }
 
-// Keeps a reply object alive until the call is answered; dropping it unanswered releases it.
-struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+// Keeps a reply object alive until the call is answered; dropping it unanswered releases it. It owns
+// one reference to each, so it must never be copied: a copy would release them twice, and the JS
+// context is WebKit's shared one, which would then be freed under WebKit's feet.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
+        : reply(webkit_script_message_reply_ref(message_reply)), context(JSC_CONTEXT(g_object_ref(js_context)))
+    {
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply()
     {
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
     }
+
+    WebKitScriptMessageReply* const reply;
+    JSCContext* const context;
 };
 
 class GtkPlatform final : public Platform {
@@ -351,9 +361,7 @@ private:
                                       gpointer data)
     {
         auto* window = static_cast<NativeWindow*>(data);
-        auto pending = std::make_shared<PendingReply>(
-            PendingReply{webkit_script_message_reply_ref(reply),
-                         JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
         const char* uri = webkit_web_view_get_uri(window->webview);
         const Caller caller{window->label, window->label, uri ? uri : ""};
         try {
