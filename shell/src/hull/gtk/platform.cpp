@@ -12,6 +12,10 @@
 #include <gtk/gtk.h>
 #include <map>
 #include <optional>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace hull {
@@ -45,6 +49,37 @@ struct NativeWindow {
 
 constexpr int crash_reload_limit = 3;
 constexpr gint64 crash_window_us = 30 * G_USEC_PER_SEC;
+
+// The signals that end the program the way its close button does.
+constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// WebKit starts its network and web processes in our process group, so a signal sent to the whole
+// group (Ctrl+C or a hang-up in a terminal, `kill -- -PGID`) reaches them together with us. The network
+// process then dies before it has written out the page's local storage, and a bound saved just before
+// is lost. A new process keeps the signal mask of the thread that starts it, so this thread, and every
+// thread created from here on, blocks the termination signals; one thread of ours keeps them
+// deliverable, and GLib's handler (see run) turns them into a main-loop event from there. The helpers
+// still end with us: they leave when their connection to this process closes. Programs that GLib
+// starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself.
+void shield_helper_processes_from_group_signals()
+{
+    static const bool shielded = [] {
+        try {
+            std::thread([] {
+                for (;;)
+                    pause();
+            }).detach();
+        } catch (const std::system_error&) {
+            return false; // Without a thread to take them, blocked signals would never arrive at all.
+        }
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal_number : termination_signals)
+            sigaddset(&signals, signal_number);
+        return pthread_sigmask(SIG_BLOCK, &signals, nullptr) == 0;
+    }();
+    (void)shielded;
+}
 
 // The settings the page is shown with. Painting without the compositor costs less memory, starts
 // sooner and answers a click faster for a page this small (see bench/); nothing the page does needs
@@ -146,7 +181,7 @@ public:
 
     void run(std::function<void()> on_ready) override
     {
-        for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        for (int signal_number : termination_signals)
             g_unix_signal_add(signal_number, &GtkPlatform::on_termination_signal, this);
         m_on_ready = std::move(on_ready);
         g_idle_add_full(G_PRIORITY_HIGH, &GtkPlatform::on_loop_ready, this, nullptr);
@@ -498,6 +533,7 @@ Result<std::unique_ptr<Platform>> create_platform(std::string_view program_name)
         g_file_test("/sys/module/nvidia", G_FILE_TEST_EXISTS))
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 
+    gtk::shield_helper_processes_from_group_signals();
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open display"};
     return std::unique_ptr<Platform>(std::make_unique<gtk::GtkPlatform>(program_name));
