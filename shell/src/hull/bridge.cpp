@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace hull {
@@ -104,10 +105,13 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
         if (!handled)
             responder->reject(not_found(command));
     } catch (const std::exception& failure) {
+        // Before the key check only running out of memory can throw; the text of other exceptions
+        // stays out of the diagnostic, which must never echo the message.
         if (responder)
             responder->reject("Command " + command + " failed: " + failure.what());
         else
-            report_drop(caller, std::string("reading it failed: ") + failure.what());
+            report_drop(caller, dynamic_cast<const std::bad_alloc*>(&failure) ? "reading it ran out of memory"
+                                                                               : "reading it failed");
     } catch (...) {
         if (responder)
             responder->reject("Command " + command + " failed");

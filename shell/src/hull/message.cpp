@@ -139,9 +139,11 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) override
+    // Only the position goes into the reason: the reader's own message quotes the text around the
+    // fault, which may be the key or anything else the page chose to post.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
     {
-        parse_failure = failure.what();
+        parse_failure = "syntax error at byte " + std::to_string(position);
         return false;
     }
 

@@ -159,6 +159,8 @@ TEST(CallGate, DropsCallsItCannotAnswerWithOneLineThatNamesNoKey)
         message("greet", R"({"name":"Ada"})", sent_key),
         R"({"cmd":"greet","callback":1,"error":2,"payload":{}})",
         "not json " + std::string(key),
+        R"({"cmd":"greet","key":)" + Json(key).dump() + " oops",                  // broken right after the key
+        R"({"cmd":"greet","key":)" + Json(sent_key).dump() + "}}",
         "[" + Json(key).dump() + "]",
         R"({"cmd":"greet","key":)" + Json(key).dump() + R"(,"payload":{}})",             // no callbacks
         R"({"cmd":"greet","callback":-1,"error":2,"key":)" + Json(key).dump() + R"(,"payload":{}})",
