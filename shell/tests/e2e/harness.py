@@ -148,22 +148,24 @@ def _stop_session(leader: subprocess.Popen, grace: float) -> None:
     """Ends a process started with start_new_session, and everything still in its session.
 
     SIGTERM first so programs can shut down, SIGKILL for whatever is still there after the grace
-    period. Children that outlived their parent stay in its session, so the session id still finds
-    them.
+    period; with no grace at all, SIGKILL alone, so nothing gets to run its shutdown. Children that
+    outlived their parent stay in its session, so the session id still finds them.
     """
     sid = leader.pid
-    _signal_group(sid, signal.SIGTERM)
+    if grace > 0:
+        _signal_group(sid, signal.SIGTERM)
     deadline = time.monotonic() + grace
     while time.monotonic() < deadline:
         leader.poll()
         if not _session_members(sid):
             break
         time.sleep(0.05)
+    # The group in one call first, so that under a hard kill no member outlives another by a moment
+    # in which it could react; then any member that moved to another process group of the session.
+    _signal_group(sid, signal.SIGKILL)
     for pid, _ in _session_members(sid):
-        # A member may have moved to another process group of the same session.
         with contextlib.suppress(ProcessLookupError, PermissionError):
             os.kill(pid, signal.SIGKILL)
-    _signal_group(sid, signal.SIGKILL)
     with contextlib.suppress(subprocess.TimeoutExpired):
         leader.wait(timeout=5)
 
