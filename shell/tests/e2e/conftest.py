@@ -4,6 +4,8 @@ Environment:
   VORN_BINARY     the vorn executable under test (CTest sets it); tests that need it skip without it.
   VORN_E2E_KEEP   when set, a failed test keeps its profile folder (logs, local storage and a
                   screenshot taken at the failure) and prints where it is.
+  VORN_E2E_WM     the window manager of the private display: openbox (the default), fluxbox,
+                  icewm or xfwm4; the others are for trying window behaviour by hand.
 """
 
 from __future__ import annotations

@@ -2,7 +2,7 @@
 
 The pieces, each usable on its own:
 
-- Display: a private Xvfb server plus openbox as window manager.
+- Display: a private Xvfb server plus a window manager (openbox, or the one VORN_E2E_WM names).
 - Profile: a throw-away home with XDG folders, reusable across restarts of the program.
 - App: one launch of the program in its own session, with a private D-Bus session bus, its output
   captured to files, and its X window found and described.
@@ -36,6 +36,18 @@ import websocket  # Debian's python3-websocket
 
 HERE = Path(__file__).resolve().parent
 OPENBOX_RC = HERE / "openbox-rc.xml"
+
+# The window managers a Display can run, by name, with their command lines. openbox is the default and
+# runs with the suite's own configuration; the others run with their stock settings in the display's
+# throw-away home, so their own bindings and panels apply (fluxbox and icewm keep a panel, which
+# shrinks the work area; some grab Alt+button presses). They are there to check by hand that window
+# behaviour does not hang on one manager's habits.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--config-file", str(OPENBOX_RC)],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+    "xfwm4": ["xfwm4", "--compositor=off"],
+}
 MINIBROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 
 # A minimal PATH for the programs we start: the program under test may launch helpers (a URI
@@ -175,15 +187,21 @@ def _stop_session(leader: subprocess.Popen, grace: float) -> None:
 
 
 class Display:
-    """A private X server (Xvfb, 1920 x 1080 x 24) with openbox as window manager.
+    """A private X server (Xvfb, 1920 x 1080 x 24) with a window manager.
 
     Without a window manager, moving and maximising a window do nothing, so both belong together.
-    Use as a context manager or call start()/stop(); stop() is safe to call more than once.
+    The manager is window_manager if given, else the environment's VORN_E2E_WM, else openbox (see
+    WINDOW_MANAGERS). Use as a context manager or call start()/stop(); stop() is safe to call more
+    than once.
     """
 
     WIDTH, HEIGHT = 1920, 1080
 
-    def __init__(self, workdir: Optional[Path] = None):
+    def __init__(self, workdir: Optional[Path] = None, window_manager: Optional[str] = None):
+        self.window_manager = window_manager or os.environ.get("VORN_E2E_WM") or "openbox"
+        if self.window_manager not in WINDOW_MANAGERS:
+            raise HarnessError(f"unknown window manager {self.window_manager!r}; known: "
+                               + ", ".join(WINDOW_MANAGERS))
         self.number: Optional[int] = None
         self._xvfb: Optional[subprocess.Popen] = None
         self._wm: Optional[subprocess.Popen] = None
@@ -207,7 +225,8 @@ class Display:
         self.stop()
 
     def start(self, attempts: int = 20) -> "Display":
-        for tool in ("Xvfb", "openbox", "xprop", "xdotool", "xwininfo", "import"):
+        for tool in ("Xvfb", WINDOW_MANAGERS[self.window_manager][0], "xprop", "xdotool", "xwininfo",
+                     "import"):
             _require_tool(tool)
         try:
             self._start_server(attempts)
@@ -222,7 +241,7 @@ class Display:
         # and skip any number that has a lock file or a socket. Two starts can still race for the
         # same number; the loser's Xvfb exits at once, and we move on to the next number.
         # -noreset: by default Xvfb resets when its last client leaves, and a client connecting
-        # during that reset (openbox, right after the readiness probe) is refused.
+        # during that reset (the window manager, right after the readiness probe) is refused.
         candidate = random.randrange(100, 900)
         errors = []
         for _ in range(attempts):
@@ -272,24 +291,25 @@ class Display:
     def _start_window_manager(self) -> None:
         # openbox gets its own configuration: the stock one grabs Alt+button presses for moving
         # windows, which would keep modifier clicks from ever reaching the program under test.
-        config = self.workdir / "openbox"
+        name = self.window_manager
+        config = self.workdir / name
         config.mkdir(exist_ok=True)
-        log = open(self.workdir / "openbox.log", "wb")
+        log_path = self.workdir / f"{name}.log"
+        log = open(log_path, "wb")
         env = self.env() | {"XDG_CONFIG_HOME": str(config), "XDG_CACHE_HOME": str(config)}
-        self._wm = subprocess.Popen(["openbox", "--config-file", str(OPENBOX_RC)], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                    start_new_session=True)
+        self._wm = subprocess.Popen(WINDOW_MANAGERS[name], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log, start_new_session=True)
         log.close()
 
         def wm_ready():
             if self._wm.poll() is not None:
-                raise ProgramGone(f"openbox exited with {self._wm.returncode}: "
-                                   + (self.workdir / "openbox.log").read_text(errors="replace"))
+                raise ProgramGone(f"{name} exited with {self._wm.returncode}: "
+                                   + log_path.read_text(errors="replace"))
             out = self.xprop_root("_NET_SUPPORTING_WM_CHECK")
             return out is not None and out.startswith("window id #")
 
         try:
-            wait_until(wm_ready, 10, "openbox to set _NET_SUPPORTING_WM_CHECK on the root window")
+            wait_until(wm_ready, 10, f"{name} to set _NET_SUPPORTING_WM_CHECK on the root window")
         except WaitTimeout as error:
             raise HarnessError(str(error)) from error
 

@@ -67,8 +67,9 @@ def icon_from_file() -> list[int]:
 
 
 def app_is_active(app) -> bool:
-    active = app.display.xprop_root("_NET_ACTIVE_WINDOW")
-    return active is not None and int(active.split("#")[-1].strip(), 16) == app.window()
+    # Some managers list a second window after the active one; the first is the active window.
+    active = re.search(r"0x[0-9a-fA-F]+", app.display.xprop_root("_NET_ACTIVE_WINDOW") or "")
+    return active is not None and int(active.group(0), 16) == app.window()
 
 
 def test_window_is_frameless_focused_and_carries_title_and_icon(vorn):
@@ -85,8 +86,9 @@ def test_window_is_frameless_focused_and_carries_title_and_icon(vorn):
     assert app.map_state() == "IsViewable"
     assert app_is_active(app), \
         f"expected window {wid:#x} to be the active one: {app.display.xprop_root('_NET_ACTIVE_WINDOW')}"
-    # Not maximised, fullscreen, on top, below, sticky or kept off the taskbar.
-    assert app.net_wm_state() == set(), app.net_wm_state()
+    # Not maximised, fullscreen, on top, below, sticky or kept off the taskbar. Some managers mark
+    # the focused window as such in the same list.
+    assert app.net_wm_state() <= {"FOCUSED"}, app.net_wm_state()
 
     icons = icon_from_window(app)
     assert list(icons) == [(256, 256)], f"expected one 256x256 icon, saw sizes {list(icons)}"
@@ -221,7 +223,7 @@ def window_facts(app) -> dict:
     page = open_page(app)
     g = app.geometry()
     return {"size": (g.width, g.height), "title": app.wm_name(), "motif": app.motif_hints(),
-            "page": page.evaluate("location.href"), "state": app.net_wm_state(),
+            "page": page.evaluate("location.href"), "state": app.net_wm_state() - {"FOCUSED"},
             "mapped": app.map_state()}
 
 
