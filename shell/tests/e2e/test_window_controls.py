@@ -61,7 +61,11 @@ def centre(page, selector: str) -> tuple[int, int]:
 def work_area(app) -> Geometry:
     """The screen less the panels, as the window manager reports it: where a maximised window goes."""
     x, y, width, height = (int(v) for v in app.display.xprop_root("_NET_WORKAREA").split(",")[:4])
-    return Geometry(x, y, width, height)
+    area = Geometry(x, y, width, height)
+    if app.display.window_manager == "openbox":
+        # The suite's openbox keeps no panel, so the whole screen is the work area.
+        assert area == Geometry(0, 0, app.display.WIDTH, app.display.HEIGHT), area
+    return area
 
 
 def wait_geometry(app, expected: Geometry, what: str, timeout: float = 20) -> Geometry:
