@@ -27,11 +27,11 @@ def test_first_number_at_load_and_clicked_numbers_lie_within_the_default_bound(v
     assert 0 <= as_int(state["shown"]) <= 999, state
 
     page = NumberPage.open(app, inspector)
+    page.wait_animations(1)
     drawn = click_draws(page, 30)
     assert all(0 <= n <= 999 for n in drawn), drawn
     # Thirty draws from a thousand numbers repeat a few at most; a stuck generator repeats them all.
     assert len(set(drawn)) >= 20, drawn
-    page.wait_animations(1 + 30)
 
 
 def test_clicks_use_the_dragged_bound_and_equal_numbers_replay_the_animation(vorn):
