@@ -2,6 +2,7 @@
 // the command transport. The only file that includes toolkit headers.
 
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/message.hpp"
 #include "hull/platform.hpp"
 
 #include <csignal>
@@ -401,8 +402,7 @@ private:
         const Caller caller{window->label, window->label, uri ? uri : ""};
         try {
             window->setup.on_message(posted_text(value), caller, [pending](Answer answer) {
-                const std::string text = Json{{"ok", answer.ok}, {"value", std::move(answer.value)}}.dump(
-                    -1, ' ', false, Json::error_handler_t::replace);
+                const std::string text = encode_answer(answer);
                 GObjectPtr<JSCValue> result(jsc_value_new_string(pending->context, text.c_str()));
                 webkit_script_message_reply_return_value(pending->reply, result.get());
             });
