@@ -87,13 +87,16 @@ def test_a_press_on_the_window_buttons_starts_no_gesture(vorn):
     app = vorn()
     page = NumberPage.open(app)
     pointer = page.pointer()
+    place = app.geometry()
     for what, (x, y) in [("the gap between two buttons", BUTTON_GAP),
                          ("the maximise icon", MAXIMIZE_ICON)]:
-        # Dragged far down and released over the stage: neither a tap, nor a drag, nor a click.
+        # Dragged far down and released over the stage: neither a tap, nor a drag, nor a click,
+        # nor a window move.
         delta = page.act(lambda: pointer.drag(x, y, x, y + 100))
         assert (delta["draws"], delta["writes"], delta["boxShown"], delta["bound"]) == \
             ([], [], 0, 999), (what, delta)
         assert not delta["dragging"], (what, delta)
+        assert app.geometry() == place, what
     assert app.map_state() == "IsViewable"
     assert "MAXIMIZED_VERT" not in app.net_wm_state()
 
