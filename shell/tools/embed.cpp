@@ -79,8 +79,12 @@ int embed_assets(const fs::path& output, const std::string& symbol, const fs::pa
 {
     std::vector<std::string> keys;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file())
-            keys.push_back("/" + fs::relative(entry.path(), dir).generic_string());
+        if (entry.is_regular_file()) {
+            // Appending, rather than "/" + path, also keeps GCC 12's -Wrestrict false positive at -O3 away.
+            std::string key = "/";
+            key += fs::relative(entry.path(), dir).generic_string();
+            keys.push_back(std::move(key));
+        }
     }
     std::sort(keys.begin(), keys.end()); // lookup is a binary search over keys
 
