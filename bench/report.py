@@ -15,6 +15,8 @@ CHROMIUM = "chromium"
 METRICS: dict[str, tuple[str, str, Callable[[dict], Optional[float]], int]] = {
     "startup_ms": ("Start-up: spawn to first number drawn", "ms",
                    lambda r: r.get("startup_ms"), 0),
+    "startup_cpu_ms": ("Start-up CPU: CPU time of the tree until 3 s after the first number", "ms",
+                       lambda r: r.get("startup_cpu_ms"), 0),
     "pss_mib": ("Memory: PSS of the process tree, 3 s after the first number", "MiB",
                 lambda r: r["pss_kib"]["Pss"] / 1024 if "pss_kib" in r else None, 1),
     "footprint_mib": ("Memory: the tree's own footprint (anonymous PSS + its shared pages counted once)",

@@ -8,7 +8,8 @@ each launch with a fresh profile. One launch yields every figure of that host fo
 
   start-up   spawn -> performance.timeOrigin + the navigation entry's loadEventEnd, both on
              CLOCK_REALTIME; the page draws its first number in its load handler.
-  memory     3 s after that moment: PSS of the process tree, and the tree's own footprint.
+  memory     3 s after that moment: PSS of the process tree, and the tree's own footprint; also the
+             CPU time the tree has used so far, a start-up figure that a loaded machine barely moves.
   idle CPU   CPU time of the tree over the next 10 s.
   tap        then `taps` real clicks (XTest), each timed to the first changed frame of the number.
 
@@ -232,7 +233,10 @@ def run_launch(host: Host, ctx: Context, display: Display, probe: Path, taps: in
         _sleep_until(memory_at)
         table = measure.proc_table()
         pids = measure.tree(table, app.pid)
-        record["processes"] = sorted(table[pid].name for pid in pids)
+        record["startup_cpu_ms"] = measure.cpu_ms(table, pids)
+        record["processes"] = sorted(
+            ({"name": table[pid].name, "cpu_ms": measure.cpu_ms(table, [pid])} | measure.pss_kib([pid])
+             for pid in pids), key=lambda p: p["name"])
         pss = measure.pss_kib(pids)
         record["pss_kib"] = pss
         record["footprint_kib"] = measure.own_footprint_kib(pids, pss["Pss_Anon"])
