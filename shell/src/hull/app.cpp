@@ -2,13 +2,14 @@
 
 #include "hull/app_service.hpp"
 #include "hull/channel.hpp"
+#include "hull/event_service.hpp"
 #include "hull/fatal.hpp"
+#include "hull/path_service.hpp"
 #include "hull/scripts.hpp"
 #include "hull/window_service.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <sys/random.h>
 
 namespace hull {
@@ -37,18 +38,12 @@ private:
     std::string_view m_script;
 };
 
-// The user's data and cache folders named after the application identifier, or nothing (the engine's
-// default) when the environment names no home.
-std::string user_folder(const char* xdg_variable, std::string_view home_suffix, std::string_view identifier)
+// The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
+// nothing (the engine's default) when no home folder is known.
+std::string app_folder(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
 {
-    std::string base;
-    if (const char* xdg = std::getenv(xdg_variable); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = std::string(home) + std::string(home_suffix);
-    else
-        return {};
-    return base + "/" + std::string(identifier);
+    auto folder = base_directory(kind, identifier, environment);
+    return folder ? folder.value() : std::string();
 }
 
 } // namespace
@@ -96,10 +91,10 @@ Result<std::unique_ptr<App>> Builder::build(Context context)
     // Built-in sections come after the application's services, in the shell's fixed order.
     Platform& windows = *platform.value();
     std::vector<ServicePtr> services = std::move(m_services);
-    services.push_back(std::make_unique<UnimplementedSection>("path", scripts::path));
-    services.push_back(std::make_unique<UnimplementedSection>("event", scripts::event));
+    services.push_back(std::make_unique<PathService>(std::string(context.config.identifier)));
+    services.push_back(std::make_unique<EventService>(windows));
     services.push_back(std::make_unique<WindowService>(windows));
-    services.push_back(std::make_unique<UnimplementedSection>("webview"));
+    services.push_back(std::make_unique<WebviewService>(windows));
     services.push_back(std::make_unique<AppService>(context.config, context.package));
     services.push_back(std::make_unique<UnimplementedSection>("resources"));
     services.push_back(std::make_unique<UnimplementedSection>("image"));
@@ -193,8 +188,9 @@ Status App::create_window(const WindowConfig& window)
     setup.start_url = m_origin + "/";
     if (window.url != "index.html" && !window.url.empty())
         setup.start_url += std::string(window.url);
-    setup.data_dir = user_folder("XDG_DATA_HOME", "/.local/share", m_context.config.identifier);
-    setup.cache_dir = user_folder("XDG_CACHE_HOME", "/.cache", m_context.config.identifier);
+    const PathEnvironment environment = PathEnvironment::from_process();
+    setup.data_dir = app_folder(BaseDirectory::app_data, m_context.config.identifier, environment);
+    setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);
     setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };
     setup.on_message = [this](std::string_view message, const Caller& caller, Responder::Sink reply) {

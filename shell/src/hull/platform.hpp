@@ -46,9 +46,43 @@ struct WindowFacts {
     bool minimizable = true;
     bool closable = true;
     bool always_on_top = false;
+    bool devtools = false; // the web view's developer extras (its web inspector) are switched on
 };
 
-enum class WindowAction { minimize, maximize, unmaximize, toggle_maximize, close, start_dragging };
+// A point and a rectangle of the desktop, in logical pixels.
+struct Point {
+    int x = 0, y = 0;
+};
+struct Rect {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+// A monitor as the desktop lays it out.
+struct MonitorFacts {
+    std::string name; // empty when the display names none
+    Rect bounds;
+    Rect work_area; // the part that panels and docks leave free
+    double scale_factor = 1;
+    bool primary = false;
+};
+
+// What the desktop's theme says about light and dark. A backend fills in what its toolkit knows: a
+// toolkit may state the user's preference outright, or only name the theme in use.
+struct ThemeFacts {
+    bool prefers_dark = false;
+    std::string name; // empty when the toolkit names no theme
+};
+
+enum class WindowAction {
+    minimize,
+    maximize,
+    unmaximize,
+    toggle_maximize,
+    close,
+    start_dragging,
+    toggle_devtools,
+};
 
 class Platform {
 public:
@@ -68,6 +102,20 @@ public:
 
     // Applies `action` to the window `label`; false when there is no such window.
     virtual bool perform(std::string_view label, WindowAction action) = 0;
+
+    // The labels of the open windows. Each window has one web view, under the same label.
+    [[nodiscard]] virtual std::vector<std::string> window_labels() = 0;
+
+    // Runs `script` in the page of the web view `label`, without waiting for it; nothing happens when
+    // there is no such web view.
+    virtual void evaluate_script(std::string_view label, std::string script) = 0;
+
+    [[nodiscard]] virtual std::vector<MonitorFacts> monitors() = 0;
+
+    // Where the pointer is on the desktop, in logical pixels; nothing when the display has no pointer.
+    [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
+
+    [[nodiscard]] virtual ThemeFacts theme() = 0;
 
     // Opens an address with the desktop's default handler.
     [[nodiscard]] virtual Status open_url(std::string_view url) = 0;

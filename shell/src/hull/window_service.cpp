@@ -1,8 +1,11 @@
 #include "hull/window_service.hpp"
 
+#include "hull/args.hpp"
 #include "hull/scripts.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -66,13 +69,181 @@ const std::array<Query, 18>& queries()
 }
 
 // The window a command acts on: the one named by the `label` argument, else the caller's own.
-std::string target_label(const Invocation& call)
+std::string target_label(const Invocation& call, const std::string& own)
 {
     if (const Json* args = std::get_if<Json>(&call.args); args && args->is_object()) {
         if (auto it = args->find("label"); it != args->end() && it->is_string())
             return it->get<std::string>();
     }
-    return call.caller.window;
+    return own;
+}
+
+// Answers speak of physical pixels: a monitor's logical rectangle scaled by its own factor.
+Json physical_rect(const Rect& rect, double scale)
+{
+    const Json position{{"x", std::lround(rect.x * scale)}, {"y", std::lround(rect.y * scale)}};
+    const Json size{{"width", std::lround(rect.width * scale)}, {"height", std::lround(rect.height * scale)}};
+    return {{"position", position}, {"size", size}};
+}
+
+Json monitor_json(const MonitorFacts& monitor)
+{
+    Json out = physical_rect(monitor.bounds, monitor.scale_factor);
+    out["name"] = monitor.name.empty() ? Json() : Json(monitor.name);
+    out["workArea"] = physical_rect(monitor.work_area, monitor.scale_factor);
+    out["scaleFactor"] = monitor.scale_factor;
+    return out;
+}
+
+Json monitor_or_null(const MonitorFacts* monitor) { return monitor ? monitor_json(*monitor) : Json(); }
+
+bool contains(const Rect& rect, double x, double y)
+{
+    return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+}
+
+// The monitor that shows the largest part of the window, or none when the window is off every screen.
+Json current_monitor(const WindowFacts& window, Platform& platform)
+{
+    const std::vector<MonitorFacts> monitors = platform.monitors();
+    const MonitorFacts* best = nullptr;
+    long best_area = 0;
+    for (const MonitorFacts& monitor : monitors) {
+        const Rect& m = monitor.bounds;
+        const long width = std::min(window.x + window.width, m.x + m.width) - std::max(window.x, m.x);
+        const long height = std::min(window.y + window.height, m.y + m.height) - std::max(window.y, m.y);
+        if (width > 0 && height > 0 && width * height > best_area) {
+            best = &monitor;
+            best_area = width * height;
+        }
+    }
+    return monitor_or_null(best);
+}
+
+// Dark when the desktop says the user prefers it, or when the theme's name says so: a word "dark"
+// among the parts of the name between '-', '_' and ':' ("Adwaita-dark", "Yaru-blue-dark",
+// "Adwaita:dark"), in any case.
+Json theme(const WindowFacts&, Platform& platform)
+{
+    const ThemeFacts facts = platform.theme();
+    bool dark = facts.prefers_dark;
+    std::string word;
+    for (std::size_t i = 0; i <= facts.name.size() && !dark; ++i) {
+        const char c = i < facts.name.size() ? facts.name[i] : '-';
+        if (c == '-' || c == '_' || c == ':') {
+            dark = word == "dark";
+            word.clear();
+        } else {
+            word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    return dark ? "dark" : "light";
+}
+
+// Queries about a window that need more of the desktop than the window's own state.
+struct DesktopWindowQuery {
+    std::string_view command;
+    Json (*answer)(const WindowFacts&, Platform&);
+};
+constexpr std::array desktop_window_queries{
+    DesktopWindowQuery{"current_monitor", current_monitor},
+    DesktopWindowQuery{"theme", theme},
+};
+
+// A number argument (coordinates), with the argument errors' usual wording.
+Result<double> number_arg(const Invocation& call, std::string_view key)
+{
+    const std::string label(command_label(call.command));
+    const auto invalid = [&](const std::string& error) {
+        return Error{"invalid args `" + std::string(key) + "` for command `" + label + "`: " + error};
+    };
+    const Json* args = std::get_if<Json>(&call.args);
+    if (!args)
+        return invalid("command " + label + " expected a value for key " + std::string(key) +
+                       " but the IPC call used a bytes payload");
+    const auto found = args->is_object() ? args->find(key) : args->end();
+    if (!args->is_object() || found == args->end())
+        return invalid("command " + label + " missing required key " + std::string(key));
+    if (!found->is_number())
+        return invalid("invalid type: " + describe_json_value(*found) + ", expected f64");
+    return found->get<double>();
+}
+
+// Queries about the desktop as a whole: they answer the same whichever window asks.
+struct DesktopQuery {
+    std::string_view command;
+    Result<Json> (*answer)(const Invocation&, Platform&);
+};
+
+Result<Json> all_windows(const Invocation&, Platform& platform) { return Json(platform.window_labels()); }
+
+Result<Json> available_monitors(const Invocation&, Platform& platform)
+{
+    Json list = Json::array();
+    for (const MonitorFacts& monitor : platform.monitors())
+        list.push_back(monitor_json(monitor));
+    return list;
+}
+
+Result<Json> primary_monitor(const Invocation&, Platform& platform)
+{
+    const std::vector<MonitorFacts> monitors = platform.monitors();
+    const auto it =
+        std::find_if(monitors.begin(), monitors.end(), [](const MonitorFacts& m) { return m.primary; });
+    return monitor_or_null(it == monitors.end() ? nullptr : &*it);
+}
+
+// The point is in physical pixels, as the answers are, so each monitor is compared at its own scale.
+Result<Json> monitor_from_point(const Invocation& call, Platform& platform)
+{
+    const auto x = number_arg(call, "x");
+    if (!x)
+        return Error{x.error()};
+    const auto y = number_arg(call, "y");
+    if (!y)
+        return Error{y.error()};
+    const std::vector<MonitorFacts> monitors = platform.monitors();
+    for (const MonitorFacts& monitor : monitors) {
+        if (contains(monitor.bounds, x.value() / monitor.scale_factor, y.value() / monitor.scale_factor))
+            return monitor_json(monitor);
+    }
+    return Json();
+}
+
+Result<Json> cursor_position(const Invocation&, Platform& platform)
+{
+    const std::optional<Point> point = platform.cursor_position();
+    if (!point)
+        return Error{"the cursor position is not known: the display has no pointer"};
+    double scale = 1;
+    for (const MonitorFacts& monitor : platform.monitors()) {
+        if (contains(monitor.bounds, point->x, point->y)) {
+            scale = monitor.scale_factor;
+            break;
+        }
+    }
+    return Json{{"x", std::lround(point->x * scale)}, {"y", std::lround(point->y * scale)}};
+}
+
+constexpr std::array desktop_queries{
+    DesktopQuery{"get_all_windows", all_windows},
+    DesktopQuery{"available_monitors", available_monitors},
+    DesktopQuery{"primary_monitor", primary_monitor},
+    DesktopQuery{"monitor_from_point", monitor_from_point},
+    DesktopQuery{"cursor_position", cursor_position},
+};
+
+void settle(Responder& responder, Result<Json> answer)
+{
+    if (answer)
+        responder.resolve(std::move(answer).value());
+    else
+        responder.reject(answer.error());
+}
+
+std::string window_not_found(const std::string& label)
+{
+    return "window not found: no window is labelled `" + label + "`";
 }
 
 } // namespace
@@ -81,8 +252,8 @@ std::vector<std::string_view> WindowService::document_scripts() const { return {
 
 bool WindowService::handle(std::string_view command, const Invocation& call, Responder& responder)
 {
-    const std::string label = target_label(call);
-    const auto not_found = [&] { responder.reject("window not found: no window is labelled `" + label + "`"); };
+    const std::string label = target_label(call, call.caller.window);
+    const auto not_found = [&] { responder.reject(window_not_found(label)); };
 
     if (command == "internal_toggle_maximize") {
         const auto facts = m_platform.window_facts(label);
@@ -113,7 +284,56 @@ bool WindowService::handle(std::string_view command, const Invocation& call, Res
             return true;
         }
     }
+    for (const DesktopWindowQuery& query : desktop_window_queries) {
+        if (query.command == command) {
+            if (const auto facts = m_platform.window_facts(label))
+                responder.resolve(query.answer(*facts, m_platform));
+            else
+                not_found();
+            return true;
+        }
+    }
+    for (const DesktopQuery& query : desktop_queries) {
+        if (query.command == command) {
+            settle(responder, query.answer(call, m_platform));
+            return true;
+        }
+    }
     return false;
+}
+
+bool WebviewService::handle(std::string_view command, const Invocation& call, Responder& responder)
+{
+    if (command == "get_all_webviews") {
+        // Every window holds exactly one web view, labelled like the window.
+        Json list = Json::array();
+        for (const std::string& label : m_platform.window_labels())
+            list.push_back({{"label", label}, {"windowLabel", label}});
+        responder.resolve(std::move(list));
+        return true;
+    }
+    if (command != "webview_position" && command != "webview_size" && command != "internal_toggle_devtools")
+        return false;
+
+    const std::string label = target_label(call, call.caller.webview);
+    const auto facts = m_platform.window_facts(label);
+    if (!facts) {
+        responder.reject("webview not found: no webview is labelled `" + label + "`");
+        return true;
+    }
+    if (command == "webview_position") {
+        // The web view fills its window, so it starts at the window's own top-left corner.
+        responder.resolve({{"x", 0}, {"y", 0}});
+    } else if (command == "webview_size") {
+        responder.resolve(physical_size(*facts));
+    } else if (!facts->devtools) {
+        responder.reject("the web inspector of `" + label +
+                         "` cannot be opened: developer extras are switched off for this webview");
+    } else {
+        m_platform.perform(label, WindowAction::toggle_devtools);
+        responder.resolve(nullptr);
+    }
+    return true;
 }
 
 } // namespace hull

@@ -1,6 +1,7 @@
 #pragma once
 
-// The "window" section: the commands that move, size and query windows.
+// The "window" section: the commands that move, size and query windows and the desktop they are on;
+// and the "webview" section, which answers for the web view that fills each window.
 
 #include "hull/platform.hpp"
 #include "hull/service.hpp"
@@ -13,6 +14,17 @@ public:
 
     std::string_view name() const override { return "window"; }
     std::vector<std::string_view> document_scripts() const override;
+    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+
+private:
+    Platform& m_platform;
+};
+
+class WebviewService final : public Service {
+public:
+    explicit WebviewService(Platform& platform) : m_platform(platform) {}
+
+    std::string_view name() const override { return "webview"; }
     bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
 
 private:

@@ -215,6 +215,7 @@ public:
         facts.decorated = gtk_window_get_decorated(window->window);
         facts.resizable = gtk_window_get_resizable(window->window);
         facts.visible = gtk_widget_get_visible(GTK_WIDGET(window->window));
+        facts.devtools = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(window->webview));
         return facts;
     }
 
@@ -251,8 +252,84 @@ public:
             // The move starts on the next motion with the button held (see on_motion).
             window->drag_armed = window->press.has_value();
             break;
+        case WindowAction::toggle_devtools: {
+            WebKitWebInspector* inspector = webkit_web_view_get_inspector(window->webview);
+            if (webkit_web_inspector_get_web_view(inspector))
+                webkit_web_inspector_close(inspector);
+            else
+                webkit_web_inspector_show(inspector);
+            break;
+        }
         }
         return true;
+    }
+
+    std::vector<std::string> window_labels() override
+    {
+        std::vector<std::string> labels;
+        for (const auto& [label, window] : m_windows)
+            labels.push_back(label);
+        return labels;
+    }
+
+    void evaluate_script(std::string_view label, std::string script) override
+    {
+        if (NativeWindow* window = find(label))
+            webkit_web_view_evaluate_javascript(window->webview, script.c_str(), static_cast<gssize>(script.size()),
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    std::vector<MonitorFacts> monitors() override
+    {
+        std::vector<MonitorFacts> list;
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display)
+            return list;
+        const int count = gdk_display_get_n_monitors(display);
+        for (int i = 0; i < count; ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle bounds{}, work_area{};
+            gdk_monitor_get_geometry(monitor, &bounds);
+            gdk_monitor_get_workarea(monitor, &work_area);
+            const char* model = gdk_monitor_get_model(monitor);
+            list.push_back(MonitorFacts{
+                .name = model ? model : "",
+                .bounds = {bounds.x, bounds.y, bounds.width, bounds.height},
+                .work_area = {work_area.x, work_area.y, work_area.width, work_area.height},
+                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor)),
+                .primary = gdk_monitor_is_primary(monitor) != FALSE,
+            });
+        }
+        return list;
+    }
+
+    std::optional<Point> cursor_position() override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer)
+            return std::nullopt;
+        Point point;
+        gdk_device_get_position(pointer, nullptr, &point.x, &point.y);
+        return point;
+    }
+
+    ThemeFacts theme() override
+    {
+        ThemeFacts facts;
+        GtkSettings* settings = gtk_settings_get_default();
+        if (!settings)
+            return facts;
+        gboolean prefers_dark = FALSE;
+        gchar* name = nullptr;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, "gtk-theme-name", &name, nullptr);
+        GCharPtr owned(name);
+        facts.prefers_dark = prefers_dark != FALSE;
+        // GTK_THEME ("Adwaita:dark") replaces the configured theme without changing the setting.
+        const char* forced = std::getenv("GTK_THEME");
+        facts.name = forced && *forced ? forced : owned ? owned.get() : "";
+        return facts;
     }
 
     Status open_url(std::string_view url) override
