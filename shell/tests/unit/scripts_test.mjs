@@ -156,7 +156,7 @@ test('the scripts define the marker, the bridge object and the interface object'
     webview: 'second-view',
     services: 'object',
     separators: { sep: '/', delimiter: ':' },
-    sections: ['app', 'core', 'event', 'opener', 'window'],
+    sections: ['app', 'core', 'event', 'opener', 'path', 'window'],
     handle: 'second',
   });
   // Obtaining the handle sends nothing.
@@ -389,6 +389,39 @@ test('window handle, opener and app operations send their commands', async () =>
     ['plugin:app|name', {}],
     ['plugin:app|version', {}],
     ['plugin:app|identifier', {}],
+  ]);
+});
+
+test('path operations send their arguments and leave out the ones not given', async () => {
+  const doc = makeDocument();
+  const constants = doc.eval(`(async () => {
+    const path = __HULL__.path;
+    await path.join('a', 'b', '..');
+    await path.join();
+    await path.resolve('/x', 'y');
+    await path.normalize('a//b');
+    await path.dirname('/a/b');
+    await path.extname('a.txt');
+    await path.basename('/a/b.txt');
+    await path.basename('/a/b.txt', '.txt');
+    await path.isAbsolute('/a');
+    await path.resolveDirectory(path.BaseDirectory.AppData);
+    await path.resolveDirectory(path.BaseDirectory.Home, 'notes');
+    return { sep: path.sep, delimiter: path.delimiter, appData: path.BaseDirectory.AppData };
+  })()`);
+  assert.deepEqual(plain(await constants), { sep: '/', delimiter: ':', appData: 10 });
+  assert.deepEqual(doc.posted.map((call) => [call.cmd, call.payload]), [
+    ['plugin:path|join', { paths: ['a', 'b', '..'] }],
+    ['plugin:path|join', { paths: [] }],
+    ['plugin:path|resolve', { paths: ['/x', 'y'] }],
+    ['plugin:path|normalize', { path: 'a//b' }],
+    ['plugin:path|dirname', { path: '/a/b' }],
+    ['plugin:path|extname', { path: 'a.txt' }],
+    ['plugin:path|basename', { path: '/a/b.txt' }],
+    ['plugin:path|basename', { path: '/a/b.txt', ext: '.txt' }],
+    ['plugin:path|is_absolute', { path: '/a' }],
+    ['plugin:path|resolve_directory', { directory: 10 }],
+    ['plugin:path|resolve_directory', { directory: 1, path: 'notes' }],
   ]);
 });
 

@@ -1,5 +1,5 @@
-// The shell's script interface object, window.__HULL__: sections core, window, event and app. The
-// opener's section is added by the next script. Everything here sends its commands through
+// The shell's script interface object, window.__HULL__: sections core, window, event, path and app.
+// The opener's section is added by the next script. Everything here sends its commands through
 // __HULL_INTERNALS__.invoke.
 (function () {
   'use strict';
@@ -129,6 +129,74 @@
   }
 
   api.event = Object.freeze({ listen: listen, once: once, emit: emit, emitTo: emitTo });
+
+  // Paths. The native side answers, so page script gets this system's rules and folders. A folder
+  // kind goes by its number here; the native side takes its name as well.
+  const separators = internals.services.path || { sep: '/', delimiter: ':' };
+  const BaseDirectory = Object.freeze({
+    Home: 1,
+    Config: 2,
+    Data: 3,
+    LocalData: 4,
+    Cache: 5,
+    State: 6,
+    Runtime: 7,
+    Temp: 8,
+    AppConfig: 9,
+    AppData: 10,
+    AppLocalData: 11,
+    AppCache: 12,
+    AppLog: 13,
+    Desktop: 14,
+    Document: 15,
+    Download: 16,
+    Audio: 17,
+    Picture: 18,
+    Public: 19,
+    Template: 20,
+    Video: 21,
+    Font: 22,
+    Executable: 23,
+    Resource: 24,
+  });
+
+  // Path operation method name, the path section's command, and the names of its arguments.
+  const pathOperations = [
+    ['basename', 'basename', ['path', 'ext']],
+    ['dirname', 'dirname', ['path']],
+    ['extname', 'extname', ['path']],
+    ['isAbsolute', 'is_absolute', ['path']],
+    ['normalize', 'normalize', ['path']],
+    ['resolveDirectory', 'resolve_directory', ['directory', 'path']],
+  ];
+
+  const path = {
+    sep: separators.sep,
+    delimiter: separators.delimiter,
+    BaseDirectory: BaseDirectory,
+    // Both take any number of parts.
+    join: function () {
+      return invoke('plugin:path|join', { paths: Array.prototype.slice.call(arguments) });
+    },
+    resolve: function () {
+      return invoke('plugin:path|resolve', { paths: Array.prototype.slice.call(arguments) });
+    },
+  };
+  pathOperations.forEach(function (operation) {
+    const command = 'plugin:path|' + operation[1];
+    const names = operation[2];
+    path[operation[0]] = function () {
+      // Arguments left out are not sent, so the native side sees them as not given.
+      const args = {};
+      for (let i = 0; i < names.length && i < arguments.length; i += 1) {
+        if (arguments[i] !== undefined) {
+          args[names[i]] = arguments[i];
+        }
+      }
+      return invoke(command, args);
+    };
+  });
+  api.path = Object.freeze(path);
 
   api.app = Object.freeze({
     getName: function () {
