@@ -109,10 +109,26 @@ def wait_until(probe: Callable[[], Any], timeout: float, expected: str,
 
 
 def free_tcp_port() -> int:
-    """A TCP port on 127.0.0.1 that nobody listens on right now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A TCP port on 127.0.0.1 that nobody listens on right now.
+
+    It is picked below the kernel's range of ephemeral ports: a port from that range that is free
+    when we look can become the local end of any outgoing connection (every inspector poll of every
+    test run on the machine makes one) before the program gets to bind it.
+    """
+    try:
+        ephemeral_low = int(Path("/proc/sys/net/ipv4/ip_local_port_range").read_text().split()[0])
+    except (OSError, ValueError, IndexError):
+        ephemeral_low = 32768
+    low = max(1024, ephemeral_low - 16384)
+    for _ in range(100):
+        port = random.randrange(low, ephemeral_low) if ephemeral_low > low else 0
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return s.getsockname()[1]
+    raise HarnessError(f"found no free TCP port between {low} and {ephemeral_low}")
 
 
 def _run(args: Sequence[str], env: dict, timeout: float = 10.0, check: bool = True) -> str:
