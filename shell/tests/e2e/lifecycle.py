@@ -10,7 +10,6 @@ from __future__ import annotations
 import json
 import os
 from pathlib import Path
-from typing import Optional
 
 from harness import (App, Inspector, InspectorError, JSException, ProgramGone, WaitTimeout,
                      wait_until)
@@ -63,10 +62,6 @@ def reopen_page(app: App, timeout: float = 40.0) -> Inspector:
 def bound_after(bound: int, dy: int) -> int:
     """The bound after a drag of dy pixels (negative: up) from a press with the given bound."""
     return max(0, bound + (-dy) // PX_PER_STEP)
-
-
-def stored_bound(page: Inspector) -> Optional[str]:
-    return page.evaluate(f"localStorage.getItem({json.dumps(STORAGE_KEY)})")
 
 
 def drag_and_save(app: App, page: Inspector, dy: int) -> int:
@@ -127,17 +122,3 @@ def web_processes(app: App) -> list[int]:
         except (OSError, ValueError):
             continue
     return found
-
-
-def tree_pss_kib(root: int) -> int:
-    """Proportional set size of root and its descendants together, in KiB."""
-    total = 0
-    for pid in process_tree(root):
-        try:
-            rollup = Path(f"/proc/{pid}/smaps_rollup").read_text()
-        except OSError:
-            continue  # ended between the listing and the read
-        for line in rollup.splitlines():
-            if line.startswith("Pss:"):
-                total += int(line.split()[1])
-    return total
