@@ -19,23 +19,12 @@ namespace {
 // "Command {command} not found" after the permission check, like any unknown command.
 class UnimplementedSection final : public Service {
 public:
-    explicit UnimplementedSection(std::string_view name, std::string_view script = {})
-        : m_name(name)
-        , m_script(script)
-    {
-    }
+    explicit UnimplementedSection(std::string_view name) : m_name(name) {}
     std::string_view name() const override { return m_name; }
-    std::vector<std::string_view> document_scripts() const override
-    {
-        if (m_script.empty())
-            return {};
-        return {m_script};
-    }
     bool handle(std::string_view, const Invocation&, Responder&) override { return false; }
 
 private:
     std::string_view m_name;
-    std::string_view m_script;
 };
 
 // The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
