@@ -47,8 +47,13 @@ std::string compress(const std::string& data)
     // Quality 11 with a 22-bit window: the smallest stream; decoding speed does not depend on it.
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 1024);
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const std::uint8_t*>(data.data()), &size, out.data()))
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY,
+                               22,
+                               BROTLI_MODE_GENERIC,
+                               data.size(),
+                               reinterpret_cast<const std::uint8_t*>(data.data()),
+                               &size,
+                               out.data()))
         throw std::runtime_error("brotli compression failed");
     return {reinterpret_cast<const char*>(out.data()), size};
 }
@@ -133,8 +138,9 @@ int main(int argc, char** argv)
             return embed_assets(args[1], args[2], args[3]);
         if (args.size() >= 3 && args[0] == "text")
             return embed_text(args[1], args[2], {args.begin() + 3, args.end()});
-        std::fprintf(stderr, "usage: embed assets <out.cpp> <symbol> <dir>\n"
-                             "       embed text <out.cpp> <namespace> name=path...\n");
+        std::fprintf(stderr,
+                     "usage: embed assets <out.cpp> <symbol> <dir>\n"
+                     "       embed text <out.cpp> <namespace> name=path...\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "embed: %s\n", error.what());

@@ -38,8 +38,8 @@ int main(int argc, char** argv)
             out << ' ' << static_cast<unsigned>(pixels[y * stride + x]) << ',';
         }
     }
-    out << "\n};\n} // namespace\n\nextern const hull::Icon " << argv[3] << ";\nconst hull::Icon " << argv[3]
-        << "{" << width << ", " << height << ", pixels};\n";
+    out << "\n};\n} // namespace\n\nextern const hull::Icon " << argv[3] << ";\nconst hull::Icon " << argv[3] << "{"
+        << width << ", " << height << ", pixels};\n";
     g_object_unref(rgba);
 
     const std::string contents = out.str();

@@ -10,8 +10,8 @@ namespace {
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view text)
 {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const std::string& pattern) { return glob_match(pattern, text); });
+    return std::any_of(
+        patterns.begin(), patterns.end(), [&](const std::string& pattern) { return glob_match(pattern, text); });
 }
 
 bool origin_fits(const GrantEntry& entry, const CallOrigin& origin)
@@ -27,8 +27,8 @@ void append(std::vector<Json>& to, const std::vector<Json>& from) { to.insert(to
 
 CallOrigin origin_of(std::string_view url)
 {
-    const bool local = url == local_origin ||
-                       (url.starts_with(local_origin) && url.substr(local_origin.size()).starts_with('/'));
+    const bool local =
+        url == local_origin || (url.starts_with(local_origin) && url.substr(local_origin.size()).starts_with('/'));
     return CallOrigin{local ? OriginKind::local : OriginKind::remote, std::string(url)};
 }
 

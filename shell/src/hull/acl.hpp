@@ -17,7 +17,7 @@ enum class OriginKind { local, remote };
 
 struct GrantEntry {
     OriginKind origin = OriginKind::local;
-    std::string remote_url_pattern; // only for OriginKind::remote
+    std::string remote_url_pattern;    // only for OriginKind::remote
     std::vector<std::string> windows;  // glob patterns on the calling window's label
     std::vector<std::string> webviews; // glob patterns on the calling web view's label
     std::optional<std::uint64_t> scope;
@@ -50,10 +50,8 @@ struct CallOrigin {
 // The access check: the grant entries of `command` that fit the calling window, web view and origin,
 // or nothing when the command is denied, not granted, or granted only elsewhere.
 [[nodiscard]] std::optional<std::vector<GrantEntry>> resolve_access(const PermissionTable& table,
-                                                                    std::string_view command,
-                                                                    std::string_view window,
-                                                                    std::string_view webview,
-                                                                    const CallOrigin& origin);
+                                                                    std::string_view command, std::string_view window,
+                                                                    std::string_view webview, const CallOrigin& origin);
 
 // The scope values a granted command receives: its section's global scope followed by the command
 // scopes its entries name. `section` is the part between "plugin:" and "|".

@@ -19,7 +19,10 @@ namespace {
 // "Command {command} not found" after the permission check, like any unknown command.
 class UnimplementedSection final : public Service {
 public:
-    explicit UnimplementedSection(std::string_view name) : m_name(name) {}
+    explicit UnimplementedSection(std::string_view name)
+        : m_name(name)
+    {
+    }
     std::string_view name() const override { return m_name; }
     bool handle(std::string_view, const Invocation&, Responder&) override { return false; }
 
@@ -98,12 +101,11 @@ Result<std::unique_ptr<App>> Builder::build(Context context)
         if (auto status = service->init(settings); !status)
             return Error{status.error()};
     }
-    return std::unique_ptr<App>(new App(std::move(context), std::move(platform.value()), std::move(services),
-                                        std::move(m_command_handler)));
+    return std::unique_ptr<App>(
+        new App(std::move(context), std::move(platform.value()), std::move(services), std::move(m_command_handler)));
 }
 
-App::App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services,
-         CommandHandler handler)
+App::App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services, CommandHandler handler)
     : m_context(std::move(context))
     , m_platform(std::move(platform))
     , m_services(std::move(services))
@@ -112,7 +114,8 @@ App::App(Context context, std::unique_ptr<Platform> platform, std::vector<Servic
     , m_origin(std::string(page_scheme) + "://" + std::string(page_host))
 {
     m_bridge = std::make_unique<Bridge>(
-        m_context.permissions, m_invoke_key,
+        m_context.permissions,
+        m_invoke_key,
         Receivers{
             [this](const CommandName& name, const Invocation& call, Responder& responder) {
                 return route_plugin(name, call, responder);

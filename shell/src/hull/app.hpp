@@ -68,8 +68,7 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services,
-        CommandHandler handler);
+    App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services, CommandHandler handler);
 
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;

@@ -25,7 +25,8 @@ Result<const Json*> member(const Invocation& call, std::string_view key)
 {
     const std::string label(command_label(call.command));
     if (!std::holds_alternative<Json>(call.args))
-        return Error{wrap(call, key,
+        return Error{wrap(call,
+                          key,
                           "command " + label + " expected a value for key " + std::string(key) +
                               " but the IPC call used a bytes payload")};
     const Json& args = std::get<Json>(call.args);

@@ -24,8 +24,8 @@ std::optional<Bytes> brotli_decode(std::span<const std::uint8_t> stream)
     for (;;) {
         std::uint8_t* next_out = chunk.data();
         std::size_t available_out = chunk.size();
-        const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-            decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.insert(out.end(), chunk.data(), next_out);
         switch (result) {
         case BROTLI_DECODER_RESULT_SUCCESS:
@@ -44,8 +44,8 @@ std::optional<Bytes> brotli_decode(std::span<const std::uint8_t> stream)
 
 std::optional<Bytes> lookup_asset(AssetTable table, std::string_view key)
 {
-    const auto it = std::lower_bound(table.begin(), table.end(), key,
-                                     [](const EmbeddedAsset& asset, std::string_view k) { return asset.key < k; });
+    const auto it = std::lower_bound(
+        table.begin(), table.end(), key, [](const EmbeddedAsset& asset, std::string_view k) { return asset.key < k; });
     if (it == table.end() || it->key != key)
         return std::nullopt;
     return brotli_decode(it->brotli);

@@ -17,8 +17,12 @@ void report_drop(const Caller& caller, std::string_view reason)
 {
     const std::string window = Json(caller.window).dump(-1, ' ', false, Json::error_handler_t::replace);
     const std::string url = Json(caller.url).dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fprintf(stderr, "hull: dropped a command message from window %s at %s: %.*s\n", window.c_str(),
-                 url.c_str(), static_cast<int>(reason.size()), reason.data());
+    std::fprintf(stderr,
+                 "hull: dropped a command message from window %s at %s: %.*s\n",
+                 window.c_str(),
+                 url.c_str(),
+                 static_cast<int>(reason.size()),
+                 reason.data());
 }
 
 // Compares in time that depends only on the lengths, so the key cannot be found out byte by byte.
@@ -32,10 +36,7 @@ bool same_key(std::string_view expected, std::string_view given)
     return difference == 0;
 }
 
-std::string not_allowed(std::string_view command)
-{
-    return "Command " + std::string(command) + " not allowed by ACL";
-}
+std::string not_allowed(std::string_view command) { return "Command " + std::string(command) + " not allowed by ACL"; }
 
 std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
@@ -110,8 +111,9 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
         if (responder)
             responder->reject("Command " + command + " failed: " + failure.what());
         else
-            report_drop(caller, dynamic_cast<const std::bad_alloc*>(&failure) ? "reading it ran out of memory"
-                                                                               : "reading it failed");
+            report_drop(caller,
+                        dynamic_cast<const std::bad_alloc*>(&failure) ? "reading it ran out of memory"
+                                                                      : "reading it failed");
     } catch (...) {
         if (responder)
             responder->reject("Command " + command + " failed");

@@ -23,7 +23,10 @@ constexpr std::array magic_numbers{
     Magic{"GIF87a", "image/gif"},
     Magic{"GIF89a", "image/gif"},
     Magic{{"\x00\x00\x01\x00", 4}, "image/x-icon"},
-    Magic{{"\x00" "asm", 4}, "application/wasm"},
+    Magic{{"\x00"
+           "asm",
+           4},
+          "application/wasm"},
     Magic{"%PDF-", "application/pdf"},
 };
 
@@ -94,8 +97,9 @@ std::string_view type_by_extension(std::string_view path)
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return "text/html";
     std::string extension(path.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
     for (const Extension& entry : extension_types) {
         if (entry.suffix == extension)
             return entry.type;

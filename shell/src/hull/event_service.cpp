@@ -10,8 +10,8 @@ namespace {
 
 std::string invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
 {
-    return "invalid args `" + std::string(key) + "` for command `" +
-           std::string(command_label(call.command)) + "`: " + std::string(error);
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
+           "`: " + std::string(error);
 }
 
 const Json* member(const Invocation& call, std::string_view key)
@@ -29,10 +29,11 @@ Result<std::string> event_name_arg(const Invocation& call)
     if (!name)
         return name;
     if (!is_valid_event_name(name.value()))
-        return Error{invalid_arg(
-            call, "event",
-            "the event name " + Json(name.value()).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`")};
+        return Error{invalid_arg(call,
+                                 "event",
+                                 "the event name " +
+                                     Json(name.value()).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                                     " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`")};
     return name;
 }
 
@@ -56,10 +57,10 @@ Result<EventTarget> target_arg(const Invocation& call, std::optional<EventTarget
         if (kind != value->end() && *kind == "AnyLabel" && label != value->end() && label->is_string())
             return EventTarget{EventTarget::Kind::label, label->get<std::string>()};
     }
-    return Error{
-        invalid_arg(call, "target",
-                    "unknown event target " + value->dump(-1, ' ', false, Json::error_handler_t::replace) +
-                        ", expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label")};
+    return Error{invalid_arg(call,
+                             "target",
+                             "unknown event target " + value->dump(-1, ' ', false, Json::error_handler_t::replace) +
+                                 ", expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label")};
 }
 
 bool hears(const EventTarget& listening, const EventTarget& addressed)
@@ -76,8 +77,7 @@ std::string delivery_script(std::uint32_t handler, const Json& message)
     const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     return "(function (internals) { if (internals && typeof internals.runCallback === 'function') "
            "internals.runCallback(" +
-           std::to_string(handler) + ", JSON.parse(" + Json(text).dump() +
-           ")); })(window.__HULL_INTERNALS__);";
+           std::to_string(handler) + ", JSON.parse(" + Json(text).dump() + ")); })(window.__HULL_INTERNALS__);";
 }
 
 } // namespace
@@ -85,15 +85,12 @@ std::string delivery_script(std::uint32_t handler, const Json& message)
 bool is_valid_event_name(std::string_view name)
 {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-               c == '/' || c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+               c == ':' || c == '_';
     });
 }
 
-std::vector<std::string_view> EventService::document_scripts() const
-{
-    return {scripts::event};
-}
+std::vector<std::string_view> EventService::document_scripts() const { return {scripts::event}; }
 
 bool EventService::handle(std::string_view command, const Invocation& call, Responder& responder)
 {
@@ -122,8 +119,8 @@ void EventService::listen(const Invocation& call, Responder& responder)
     if (!handler)
         return responder.reject(handler.error());
     const std::uint32_t id = ++m_last_id;
-    m_listeners.push_back(Listener{id, std::move(event).value(), call.caller.webview,
-                                   std::move(target).value(), handler.value()});
+    m_listeners.push_back(
+        Listener{id, std::move(event).value(), call.caller.webview, std::move(target).value(), handler.value()});
     responder.resolve(id);
 }
 
@@ -137,8 +134,7 @@ void EventService::unlisten(const Invocation& call, Responder& responder)
     if (!id)
         return responder.reject(id.error());
     std::erase_if(m_listeners, [&](const Listener& listener) {
-        return listener.id == id.value() && listener.event == event.value() &&
-               listener.webview == call.caller.webview;
+        return listener.id == id.value() && listener.event == event.value() && listener.webview == call.caller.webview;
     });
     responder.resolve(nullptr);
 }

@@ -35,8 +35,7 @@ public:
 
     [[nodiscard]] std::string_view name() const override { return "event"; }
     [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-    [[nodiscard]] bool handle(std::string_view command, const Invocation& call,
-                              Responder& responder) override;
+    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
 
 private:
     struct Listener {

@@ -5,8 +5,8 @@
 #include "hull/assets.hpp"
 
 #include <functional>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,7 +56,10 @@ class Responder {
 public:
     using Sink = std::function<void(Answer)>;
 
-    explicit Responder(Sink sink) : m_sink(std::move(sink)) {}
+    explicit Responder(Sink sink)
+        : m_sink(std::move(sink))
+    {
+    }
 
     void resolve(Json value) { settle(Answer{true, std::move(value)}); }
     void reject(std::string message) { settle(Answer{false, Json(std::move(message))}); }

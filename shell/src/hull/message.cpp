@@ -275,8 +275,7 @@ std::string encode_answer(const Answer& answer)
 
 std::optional<Bytes> base64_decode(std::string_view text)
 {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (text.size() % 4 != 0)
         return std::nullopt;
     std::size_t padding = 0;

@@ -34,8 +34,8 @@ struct PostedCall {
 // read even when the rest is broken, so that the gate can answer a broken call that carries the right
 // key, and drop one that does not.
 struct PostedMessage {
-    std::optional<std::string> key;         // nothing when missing or not a string
-    std::optional<std::uint64_t> callback;  // nothing when missing or not a whole number >= 0
+    std::optional<std::string> key;        // nothing when missing or not a string
+    std::optional<std::uint64_t> callback; // nothing when missing or not a whole number >= 0
     std::optional<std::uint64_t> error;
     Result<PostedCall> call = Error{"invalid command message: not read"};
 };

@@ -14,14 +14,13 @@ bool entry_matches(const Json& entry, std::string_view url, bool with_program)
     if (with_program || !entry.is_object())
         return false;
     const auto pattern = entry.find("url");
-    return pattern != entry.end() && pattern->is_string() &&
-           glob_match(pattern->get_ref<const std::string&>(), url);
+    return pattern != entry.end() && pattern->is_string() && glob_match(pattern->get_ref<const std::string&>(), url);
 }
 
 bool any_entry_matches(const std::vector<Json>& entries, std::string_view url, bool with_program)
 {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const Json& entry) { return entry_matches(entry, url, with_program); });
+    return std::any_of(
+        entries.begin(), entries.end(), [&](const Json& entry) { return entry_matches(entry, url, with_program); });
 }
 
 } // namespace

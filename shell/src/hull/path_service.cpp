@@ -17,10 +17,7 @@ namespace hull {
 
 namespace paths {
 
-bool is_absolute(std::string_view path)
-{
-    return !path.empty() && path.front() == '/';
-}
+bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 std::string normalize(std::string_view path)
 {
@@ -81,8 +78,7 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view work
         absolute = is_absolute(*it);
     }
     if (!absolute)
-        resolved = resolved.empty() ? std::string(working_directory)
-                                    : std::string(working_directory) + "/" + resolved;
+        resolved = resolved.empty() ? std::string(working_directory) : std::string(working_directory) + "/" + resolved;
     std::string out = normalize(resolved);
     if (out.size() > 1 && out.back() == '/')
         out.pop_back();
@@ -152,8 +148,7 @@ Result<std::string> home_folder(const PathEnvironment& environment)
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are ignored, as the
 // base-directory rules say), else its default under the home folder.
-Result<std::string> xdg_folder(const PathEnvironment& environment, std::string_view name,
-                               std::string_view under_home)
+Result<std::string> xdg_folder(const PathEnvironment& environment, std::string_view name, std::string_view under_home)
 {
     if (const auto value = variable(environment, name); value && paths::is_absolute(*value))
         return paths::resolve({*value}, "/");
@@ -174,8 +169,7 @@ std::optional<std::string> user_dir_entry(std::string_view text, std::string_vie
         if (start == std::string::npos || line[start] == '#')
             continue;
         std::string_view rest = std::string_view(line).substr(start);
-        if (!rest.starts_with(key) ||
-            rest.substr(key.size()).find_first_not_of(" \t") == std::string_view::npos)
+        if (!rest.starts_with(key) || rest.substr(key.size()).find_first_not_of(" \t") == std::string_view::npos)
             continue;
         rest.remove_prefix(key.size());
         rest.remove_prefix(rest.find_first_not_of(" \t"));
@@ -278,8 +272,8 @@ constexpr std::array directory_names{
 
 std::string invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
 {
-    return "invalid args `" + std::string(key) + "` for command `" +
-           std::string(command_label(call.command)) + "`: " + std::string(error);
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
+           "`: " + std::string(error);
 }
 
 // The folder kind, by its number or its name.
@@ -295,10 +289,10 @@ Result<BaseDirectory> directory_arg(const Invocation& call)
         if (by_number || by_name)
             return entry.kind;
     }
-    return Error{invalid_arg(call, "directory",
-                             "unknown directory kind " + describe_json_value(value) +
-                                 ", expected a number from 1 to " + std::to_string(directory_names.size()) +
-                                 " or a name such as \"AppData\"")};
+    return Error{invalid_arg(call,
+                             "directory",
+                             "unknown directory kind " + describe_json_value(value) + ", expected a number from 1 to " +
+                                 std::to_string(directory_names.size()) + " or a name such as \"AppData\"")};
 }
 
 // What a command needs besides its arguments.
@@ -349,8 +343,9 @@ Result<Json> on_resolve(const Invocation& call, const Surroundings& around)
     if (!parts)
         return Error{parts.error()};
     std::string working_directory;
-    if (std::none_of(parts.value().begin(), parts.value().end(),
-                     [](const std::string& part) { return paths::is_absolute(part); })) {
+    if (std::none_of(parts.value().begin(), parts.value().end(), [](const std::string& part) {
+            return paths::is_absolute(part);
+        })) {
         working_directory = around.environment().working_directory;
         if (working_directory.empty())
             return Error{"cannot resolve a relative path: the current directory is not known"};
@@ -368,8 +363,8 @@ Result<Json> on_resolve_directory(const Invocation& call, const Surroundings& ar
         return Error{path.error()};
     const std::optional<std::string>& relative = path.value();
     if (relative && paths::is_absolute(*relative))
-        return Error{invalid_arg(
-            call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory")};
+        return Error{
+            invalid_arg(call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory")};
     auto folder = base_directory(kind.value(), around.identifier, around.environment());
     if (!folder)
         return Error{folder.error()};
@@ -393,8 +388,7 @@ constexpr std::array commands{
 
 } // namespace
 
-Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
-                                   const PathEnvironment& environment)
+Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
 {
     const std::string id(identifier);
     switch (kind) {
@@ -457,12 +451,17 @@ PathEnvironment PathEnvironment::from_process()
         std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
         passwd entry{};
         passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-            found->pw_dir && paths::is_absolute(found->pw_dir))
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+            paths::is_absolute(found->pw_dir))
             environment.home = paths::resolve({found->pw_dir}, "/");
     }
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                             "XDG_RUNTIME_DIR", "XDG_BIN_HOME", "TMPDIR"}) {
+    for (const char* name : {"XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR",
+                             "XDG_BIN_HOME",
+                             "TMPDIR"}) {
         if (const char* value = std::getenv(name))
             environment.variables.emplace(name, value);
     }
@@ -485,10 +484,7 @@ PathService::PathService(std::string identifier, EnvironmentSource environment)
 {
 }
 
-std::vector<std::string_view> PathService::document_scripts() const
-{
-    return {scripts::path};
-}
+std::vector<std::string_view> PathService::document_scripts() const { return {scripts::path}; }
 
 bool PathService::handle(std::string_view command, const Invocation& call, Responder& responder)
 {

@@ -89,13 +89,11 @@ public:
     using EnvironmentSource = std::function<PathEnvironment()>;
 
     // The environment is read again for each folder question, so a test can swap what it sees.
-    explicit PathService(std::string identifier,
-                         EnvironmentSource environment = PathEnvironment::from_process);
+    explicit PathService(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
 
     [[nodiscard]] std::string_view name() const override { return "path"; }
     [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-    [[nodiscard]] bool handle(std::string_view command, const Invocation& call,
-                              Responder& responder) override;
+    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
 
 private:
     std::string m_identifier;

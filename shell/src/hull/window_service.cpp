@@ -188,8 +188,7 @@ Result<Json> available_monitors(const Invocation&, Platform& platform)
 Result<Json> primary_monitor(const Invocation&, Platform& platform)
 {
     const std::vector<MonitorFacts> monitors = platform.monitors();
-    const auto it =
-        std::find_if(monitors.begin(), monitors.end(), [](const MonitorFacts& m) { return m.primary; });
+    const auto it = std::find_if(monitors.begin(), monitors.end(), [](const MonitorFacts& m) { return m.primary; });
     return monitor_or_null(it == monitors.end() ? nullptr : &*it);
 }
 

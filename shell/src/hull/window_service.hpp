@@ -10,7 +10,10 @@ namespace hull {
 
 class WindowService final : public Service {
 public:
-    explicit WindowService(Platform& platform) : m_platform(platform) {}
+    explicit WindowService(Platform& platform)
+        : m_platform(platform)
+    {
+    }
 
     std::string_view name() const override { return "window"; }
     std::vector<std::string_view> document_scripts() const override;
@@ -22,7 +25,10 @@ private:
 
 class WebviewService final : public Service {
 public:
-    explicit WebviewService(Platform& platform) : m_platform(platform) {}
+    explicit WebviewService(Platform& platform)
+        : m_platform(platform)
+    {
+    }
 
     std::string_view name() const override { return "webview"; }
     bool handle(std::string_view command, const Invocation& call, Responder& responder) override;

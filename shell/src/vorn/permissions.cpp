@@ -18,6 +18,8 @@ struct DefaultSet {
     Names scope_permissions = {};
 };
 
+// The tables below are laid out by hand to read like the permission catalogue.
+// clang-format off
 const std::vector<DefaultSet>& default_sets()
 {
     static const std::vector<DefaultSet> sets{
@@ -77,6 +79,7 @@ const Names grant_permissions{
     "core:window:allow-close",
     "core:window:allow-start-dragging",
 };
+// clang-format on
 
 // "core:window" + "start_dragging" -> "plugin:window|start_dragging": the shell's own sections drop
 // their "core:" prefix in command names.

@@ -6,9 +6,6 @@
 
 namespace vorn {
 
-hull::Context generate_context(hull::AssetTable)
-{
-    throw std::runtime_error("the permission files could not be read");
-}
+hull::Context generate_context(hull::AssetTable) { throw std::runtime_error("the permission files could not be read"); }
 
 } // namespace vorn

@@ -25,7 +25,8 @@ struct Shell {
     hull::ServicePtr opener = hull::make_opener_service(
         {.intercept_links = true}, {[](std::string_view) { return hull::Status(hull::Ok{}); },
                                     [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }});
-    hull::Bridge bridge{table, std::string(key),
+    hull::Bridge bridge{table,
+                        std::string(key),
                         hull::Receivers{[this](const hull::CommandName& name, const hull::Invocation& call,
                                                hull::Responder& responder) {
                                             if (name.section == "opener")

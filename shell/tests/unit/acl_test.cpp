@@ -78,19 +78,19 @@ TEST(ResolveAccess, FitsWindowWebviewAndOrigin)
     };
     const std::vector<Case> cases{
         {"plugin:window|minimize", "main", "main", local, 1},
-        {"plugin:window|minimize", "other", "other", local, 0},    // another window gets nothing
-        {"plugin:window|minimize", "main", "main", example, 0},    // a local grant does not fit a remote page
+        {"plugin:window|minimize", "other", "other", local, 0}, // another window gets nothing
+        {"plugin:window|minimize", "main", "main", example, 0}, // a local grant does not fit a remote page
         {"plugin:window|minimize", "Main", "Main", local, 0},
-        {"plugin:window|close", "main", "main", local, 2},         // repeated grants stay repeated
-        {"plugin:window|title", "settings-1", "x", local, 1},      // window patterns are globs
+        {"plugin:window|close", "main", "main", local, 2},    // repeated grants stay repeated
+        {"plugin:window|title", "settings-1", "x", local, 1}, // window patterns are globs
         {"plugin:window|title", "main", "main", local, 0},
         {"plugin:webview|webview_size", "any", "inner", local, 1}, // a web-view pattern alone suffices
         {"plugin:webview|webview_size", "inner", "any", local, 0},
-        {"plugin:app|name", "main", "main", example, 1},           // a remote grant fits its addresses only
+        {"plugin:app|name", "main", "main", example, 1}, // a remote grant fits its addresses only
         {"plugin:app|name", "main", "main", other, 0},
         {"plugin:app|name", "main", "main", local, 0},
-        {"plugin:menu|new", "main", "main", local, 0},             // a denial wins over a grant
-        {"plugin:window|maximize", "main", "main", local, 0},      // not in the table
+        {"plugin:menu|new", "main", "main", local, 0},        // a denial wins over a grant
+        {"plugin:window|maximize", "main", "main", local, 0}, // not in the table
         {"greet", "main", "main", local, 0},
     };
     for (const Case& c : cases) {
@@ -110,8 +110,7 @@ TEST(ScopesFor, JoinsTheSectionScopeWithTheNamedCommandScopesOnce)
     table.command_scopes[7].allow = {{{"url", "mailto:*"}}};
     table.command_scopes[8].allow = {{{"url", "tel:*"}}};
 
-    const std::vector<GrantEntry> entries{local_for({"main"}, {}, 7), local_for({"main"}, {}, 7),
-                                          local_for({"main"})};
+    const std::vector<GrantEntry> entries{local_for({"main"}, {}, 7), local_for({"main"}, {}, 7), local_for({"main"})};
     const hull::ScopeLists opener = hull::scopes_for(table, "opener", entries);
     EXPECT_EQ(opener.allow, (std::vector<hull::Json>{{{"url", "https://*"}}, {{"url", "mailto:*"}}}));
     EXPECT_EQ(opener.deny, (std::vector<hull::Json>{{{"url", "https://bad.example/*"}}}));

@@ -20,12 +20,15 @@ TEST(AppService, RefusesListenersForApplicationEventsItNeverEmits)
         std::string error;
     };
     const std::vector<Case> cases{
-        {"register_listener", {{"event", "exit-requested"}, {"handler", 3}},
+        {"register_listener",
+         {{"event", "exit-requested"}, {"handler", 3}},
          "the app section emits no events to pages, so a listener for `exit-requested` would never run; "
          "plugin:event|listen serves the page's own events"},
-        {"remove_listener", {{"event", "exit-requested"}, {"channelId", 3}},
+        {"remove_listener",
+         {{"event", "exit-requested"}, {"channelId", 3}},
          "there is no app listener for `exit-requested` to remove: the app section emits no events to pages"},
-        {"register_listener", Json::object(),
+        {"register_listener",
+         Json::object(),
          "invalid args `event` for command `register_listener`: command register_listener missing required key "
          "event"},
     };

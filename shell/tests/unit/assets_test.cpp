@@ -1,5 +1,4 @@
 #include "hull/assets.hpp"
-
 #include "hull/request.hpp"
 #include "vorn/context.hpp"
 
@@ -29,7 +28,8 @@ TEST(EmbeddedAssets, EveryPageFileDecodesBackToItsSource)
         ++files;
     }
     EXPECT_EQ(files, vorn_embedded_assets.size());
-    EXPECT_TRUE(std::is_sorted(vorn_embedded_assets.begin(), vorn_embedded_assets.end(),
+    EXPECT_TRUE(std::is_sorted(vorn_embedded_assets.begin(),
+                               vorn_embedded_assets.end(),
                                [](const auto& a, const auto& b) { return a.key < b.key; }));
 }
 

@@ -23,12 +23,12 @@ class Gate {
 public:
     explicit Gate(hull::PermissionTable table = vorn::permission_table())
         : m_table(std::move(table))
-        , m_opener(hull::make_opener_service({.intercept_links = true},
-                                             {[this](std::string_view url) {
-                                                  opened.emplace_back(url);
-                                                  return hull::Status(hull::Ok{});
-                                              },
-                                              [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}))
+        , m_opener(hull::make_opener_service(
+              {.intercept_links = true}, {[this](std::string_view url) {
+                                              opened.emplace_back(url);
+                                              return hull::Status(hull::Ok{});
+                                          },
+                                          [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}))
         , m_bridge(m_table, std::string(key),
                    hull::Receivers{[this](const hull::CommandName& name, const hull::Invocation& call,
                                           hull::Responder& responder) { return plugin(name, call, responder); },
@@ -41,13 +41,15 @@ public:
                      std::string_view url = "hull://localhost/")
     {
         std::vector<hull::Answer> answers;
-        m_bridge.receive(message, {std::string(window), std::string(window), std::string(url)},
+        m_bridge.receive(message,
+                         {std::string(window), std::string(window), std::string(url)},
                          [&](hull::Answer answer) { answers.push_back(std::move(answer)); });
         EXPECT_LE(answers.size(), 1u);
         if (answers.empty())
             return "dropped";
         const Json& value = answers.front().value;
-        return (answers.front().ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());
+        return (answers.front().ok ? "ok: " : "error: ") +
+               (value.is_string() ? value.get<std::string>() : value.dump());
     }
 
     std::vector<std::string> opened;
@@ -98,42 +100,110 @@ TEST(CallGate, DecidesByCommandWindowOriginAndKey)
     const std::vector<Case> cases{
         // The page's five window commands, and what else the table holds.
         {"plugin:window|minimize", "main", local, key, R"({"label":"main"})", "ok: ran plugin:window|minimize"},
-        {"plugin:window|toggle_maximize", "main", local, key, R"({"label":"main"})", "ok: ran plugin:window|toggle_maximize"},
+        {"plugin:window|toggle_maximize",
+         "main",
+         local,
+         key,
+         R"({"label":"main"})",
+         "ok: ran plugin:window|toggle_maximize"},
         {"plugin:window|close", "main", local, key, R"({"label":"main"})", "ok: ran plugin:window|close"},
         {"plugin:window|start_dragging", "main", local, key, "{}", "ok: ran plugin:window|start_dragging"},
-        {"plugin:window|internal_toggle_maximize", "main", "hull://localhost", key, "{}",
+        {"plugin:window|internal_toggle_maximize",
+         "main",
+         "hull://localhost",
+         key,
+         "{}",
          "ok: ran plugin:window|internal_toggle_maximize"},
         {"plugin:app|hull_version", "main", local, key, "{}", "ok: ran plugin:app|hull_version"},
         // Commands the table does not hold.
-        {"plugin:window|set_title", "main", local, key, R"({"title":"x"})", "error: Command plugin:window|set_title not allowed by ACL"},
-        {"plugin:window|maximize", "main", local, key, "{}", "error: Command plugin:window|maximize not allowed by ACL"},
+        {"plugin:window|set_title",
+         "main",
+         local,
+         key,
+         R"({"title":"x"})",
+         "error: Command plugin:window|set_title not allowed by ACL"},
+        {"plugin:window|maximize",
+         "main",
+         local,
+         key,
+         "{}",
+         "error: Command plugin:window|maximize not allowed by ACL"},
         {"plugin:window|hide", "main", local, key, "{}", "error: Command plugin:window|hide not allowed by ACL"},
-        {"plugin:opener|open_path", "main", local, key, R"({"path":"/"})", "error: Command plugin:opener|open_path not allowed by ACL"},
-        {"plugin:window|Minimize", "main", local, key, "{}", "error: Command plugin:window|Minimize not allowed by ACL"},
+        {"plugin:opener|open_path",
+         "main",
+         local,
+         key,
+         R"({"path":"/"})",
+         "error: Command plugin:opener|open_path not allowed by ACL"},
+        {"plugin:window|Minimize",
+         "main",
+         local,
+         key,
+         "{}",
+         "error: Command plugin:window|Minimize not allowed by ACL"},
         {"plugin:window", "main", local, key, "{}", "error: Command plugin:window not allowed by ACL"},
         {"plugin:", "main", local, key, "{}", "error: Command plugin: not allowed by ACL"},
         // Granted to `main` on local pages only.
-        {"plugin:window|minimize", "other", local, key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
-        {"plugin:window|minimize", "main", "https://example.com/", key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
-        {"plugin:window|minimize", "main", "hull://localhost.example/", key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
+        {"plugin:window|minimize",
+         "other",
+         local,
+         key,
+         "{}",
+         "error: Command plugin:window|minimize not allowed by ACL"},
+        {"plugin:window|minimize",
+         "main",
+         "https://example.com/",
+         key,
+         "{}",
+         "error: Command plugin:window|minimize not allowed by ACL"},
+        {"plugin:window|minimize",
+         "main",
+         "hull://localhost.example/",
+         key,
+         "{}",
+         "error: Command plugin:window|minimize not allowed by ACL"},
         {"plugin:window|minimize", "main", "", key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
         // Granted, but no section answers it.
         {"plugin:menu|new", "main", local, key, "{}", "error: Command plugin:menu|new not found"},
         // The opener's address check behind the gate.
         {"plugin:opener|open_url", "main", local, key, R"({"url":"https://example.com/"})", "ok: null"},
-        {"plugin:opener|open_url", "main", local, key, R"({"url":"ftp://example.com/"})", "error: Not allowed to open url ftp://example.com/"},
-        {"plugin:opener|open_url", "main", "https://example.com/", key, R"({"url":"https://example.com/"})",
+        {"plugin:opener|open_url",
+         "main",
+         local,
+         key,
+         R"({"url":"ftp://example.com/"})",
+         "error: Not allowed to open url ftp://example.com/"},
+        {"plugin:opener|open_url",
+         "main",
+         "https://example.com/",
+         key,
+         R"({"url":"https://example.com/"})",
          "error: Command plugin:opener|open_url not allowed by ACL"},
         // Application commands are not looked up: any window, any page.
         {"greet", "main", local, key, R"({"name":"Ada"})", greeting},
         {"greet", "other", "https://example.com/", key, R"({"name":"Ada"})", greeting},
-        {"greet", "main", local, key, "{}", "error: invalid args `name` for command `greet`: command greet missing required key name"},
+        {"greet",
+         "main",
+         local,
+         key,
+         "{}",
+         "error: invalid args `name` for command `greet`: command greet missing required key name"},
         {"Greet", "main", local, key, R"({"name":"Ada"})", "error: Command Greet not found"},
         {"greet ", "main", local, key, R"({"name":"Ada"})", "error: Command greet  not found"},
         {"", "main", local, key, "{}", "error: Command  not found"},
         // The channel fetch needs no grant.
-        {"plugin:__hull_channel__|fetch", "other", "https://example.com/", key, R"({"channelId":3})", "error: channel 3 not found"},
-        {"plugin:__hull_channel__|other", "main", local, key, "{}", "error: Command plugin:__hull_channel__|other not allowed by ACL"},
+        {"plugin:__hull_channel__|fetch",
+         "other",
+         "https://example.com/",
+         key,
+         R"({"channelId":3})",
+         "error: channel 3 not found"},
+        {"plugin:__hull_channel__|other",
+         "main",
+         local,
+         key,
+         "{}",
+         "error: Command plugin:__hull_channel__|other not allowed by ACL"},
         // Without this run's key nothing runs and nothing is answered.
         {"plugin:window|minimize", "main", local, "0123456789abcdef0123456789abcdeF", "{}", "dropped"},
         {"plugin:window|minimize", "main", local, "0123456789abcdef", "{}", "dropped"},
@@ -159,10 +229,10 @@ TEST(CallGate, DropsCallsItCannotAnswerWithOneLineThatNamesNoKey)
         message("greet", R"({"name":"Ada"})", sent_key),
         R"({"cmd":"greet","callback":1,"error":2,"payload":{}})",
         "not json " + std::string(key),
-        R"({"cmd":"greet","key":)" + Json(key).dump() + " oops",                  // broken right after the key
+        R"({"cmd":"greet","key":)" + Json(key).dump() + " oops", // broken right after the key
         R"({"cmd":"greet","key":)" + Json(sent_key).dump() + "}}",
         "[" + Json(key).dump() + "]",
-        R"({"cmd":"greet","key":)" + Json(key).dump() + R"(,"payload":{}})",             // no callbacks
+        R"({"cmd":"greet","key":)" + Json(key).dump() + R"(,"payload":{}})", // no callbacks
         R"({"cmd":"greet","callback":-1,"error":2,"key":)" + Json(key).dump() + R"(,"payload":{}})",
     };
     for (std::size_t i = 0; i < unanswerable.size(); ++i) {
@@ -234,7 +304,8 @@ TEST(CallGate, WithoutAKeyNothingGetsThrough)
     std::vector<hull::Answer> answers;
     hull::Bridge bridge(table, "", hull::Receivers{nullptr, &vorn::handle_command});
     testing::internal::CaptureStderr();
-    bridge.receive(message("greet", R"({"name":"Ada"})", ""), {"main", "main", "hull://localhost/"},
+    bridge.receive(message("greet", R"({"name":"Ada"})", ""),
+                   {"main", "main", "hull://localhost/"},
                    [&](hull::Answer answer) { answers.push_back(answer); });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(answers.empty());

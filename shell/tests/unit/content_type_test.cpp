@@ -20,17 +20,17 @@ TEST(ContentType, LooksAtTheContentFirstThenTheExtension)
     };
     const std::vector<Case> cases{
         {"index.html", "<!DOCTYPE html><html>", "text/html"},
-        {"page.txt", "  <!doctype HTML>", "text/html"},                        // the content wins
+        {"page.txt", "  <!doctype HTML>", "text/html"}, // the content wins
         {"Rubik-Light.woff2", std::string("wOF2\0\1\0\0rest", 12), "application/font-woff"},
         {"font.bin", std::string("wOFF\0\1\0\0rest", 12), "application/font-woff"},
-        {"image.svg", "<!DOCTYPE html>", "image/svg+xml"},                      // .svg always by extension
-        {"style.css", "body { color: red }", "text/css"},                      // plain text: by extension
+        {"image.svg", "<!DOCTYPE html>", "image/svg+xml"}, // .svg always by extension
+        {"style.css", "body { color: red }", "text/css"},  // plain text: by extension
         {"app.js", "console.log(1)", "text/javascript"},
         {"data.json", "{}", "application/json"},
         {"picture.png", "\x89PNG\r\n\x1a\n....", "image/png"},
-        {"noext", "plain words", "text/html"},                                  // unknown: text/html
+        {"noext", "plain words", "text/html"}, // unknown: text/html
         {"archive.xyz", "plain words", "text/html"},
-        {"dir.d/file", "plain words", "text/html"},                             // the dot is not in the name
+        {"dir.d/file", "plain words", "text/html"}, // the dot is not in the name
         {"UPPER.CSS", "b{}", "text/css"},
         {"empty.css", "", "text/css"},
     };

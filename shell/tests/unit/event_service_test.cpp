@@ -1,6 +1,5 @@
-#include "hull/event_service.hpp"
-
 #include "fake_platform.hpp"
+#include "hull/event_service.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -88,8 +87,9 @@ TEST(EventService, EventsReachTheListenersTheirTargetSelects)
     // 1: main hears every "tick"; 2: main hears "tick" for `other`; 3: other hears "tick" for itself;
     // 4: other hears every "tock". A missing target means any.
     ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
-    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"target", {{"kind", "AnyLabel"}, {"label", "other"}}},
-                                       {"handler", 12}})
+    ASSERT_EQ(call(service,
+                   "listen",
+                   {{"event", "tick"}, {"target", {{"kind", "AnyLabel"}, {"label", "other"}}}, {"handler", 12}})
                   .answer->value,
               2);
     ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"target", "other"}, {"handler", 13}}, "other").answer->value,
@@ -199,27 +199,37 @@ TEST(EventService, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
         std::string error;
     };
     const std::vector<Case> cases{
-        {"listen", {{"event", ""}, {"handler", 1}},
+        {"listen",
+         {{"event", ""}, {"handler", 1}},
          "invalid args `event` for command `listen`: the event name \"\"" + rule},
-        {"listen", {{"event", "a b"}, {"handler", 1}},
+        {"listen",
+         {{"event", "a b"}, {"handler", 1}},
          "invalid args `event` for command `listen`: the event name \"a b\"" + rule},
         {"emit", {{"event", "tick!"}}, "invalid args `event` for command `emit`: the event name \"tick!\"" + rule},
-        {"emit_to", {{"event", "a.b"}, {"target", "main"}},
+        {"emit_to",
+         {{"event", "a.b"}, {"target", "main"}},
          "invalid args `event` for command `emit_to`: the event name \"a.b\"" + rule},
-        {"unlisten", {{"event", "ü"}, {"eventId", 1}},
+        {"unlisten",
+         {{"event", "ü"}, {"eventId", 1}},
          "invalid args `event` for command `unlisten`: the event name \"ü\"" + rule},
-        {"listen", {{"event", 5}, {"handler", 1}},
+        {"listen",
+         {{"event", 5}, {"handler", 1}},
          "invalid args `event` for command `listen`: invalid type: integer `5`, expected a string"},
-        {"listen", {{"event", "tick"}},
+        {"listen",
+         {{"event", "tick"}},
          "invalid args `handler` for command `listen`: command listen missing required key handler"},
-        {"listen", {{"event", "tick"}, {"handler", -1}},
+        {"listen",
+         {{"event", "tick"}, {"handler", -1}},
          "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"},
-        {"listen", {{"event", "tick"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 1}},
+        {"listen",
+         {{"event", "tick"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 1}},
          "invalid args `target` for command `listen`: unknown event target {\"kind\":\"Window\",\"label\":\"main\"}, "
          "expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label"},
-        {"emit_to", {{"event", "tick"}},
+        {"emit_to",
+         {{"event", "tick"}},
          "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
-        {"unlisten", {{"event", "tick"}},
+        {"unlisten",
+         {{"event", "tick"}},
          "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
     };
     for (const Case& c : cases) {

@@ -44,25 +44,35 @@ TEST(ParseMessage, ReadsTheEnvelopeEvenWhenTheCallIsBroken)
     };
     const std::vector<Case> cases{
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":"x"}})", call("greet")},
-        {R"({"payload":null,"key":"k","error":2,"callback":1,"cmd":"plugin:window|close"})", call("plugin:window|close")},
+        {R"({"payload":null,"key":"k","error":2,"callback":1,"cmd":"plugin:window|close"})",
+         call("plugin:window|close")},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":"AAE="})", call("greet")},
         // Which members are broken decides whether the gate can answer.
-        {R"({"cmd":"greet","callback":1,"error":2,"payload":{}})", {.key = std::nullopt, .command_or_rejection = "greet"}},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":7,"payload":{}})", {.key = std::nullopt, .command_or_rejection = "greet"}},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":["k"],"payload":{}})", {.key = std::nullopt, .command_or_rejection = "greet"}},
+        {R"({"cmd":"greet","callback":1,"error":2,"payload":{}})",
+         {.key = std::nullopt, .command_or_rejection = "greet"}},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":7,"payload":{}})",
+         {.key = std::nullopt, .command_or_rejection = "greet"}},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":["k"],"payload":{}})",
+         {.key = std::nullopt, .command_or_rejection = "greet"}},
         {R"({"cmd":"greet","callback":-1,"error":2.5,"key":"k","payload":{}})",
          {.callback = std::nullopt, .error = std::nullopt, .command_or_rejection = "greet"}},
         {R"({"cmd":"greet","callback":"1","error":{},"key":"k","payload":{}})",
          {.callback = std::nullopt, .error = std::nullopt, .command_or_rejection = "greet"}},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"wrong","key":"k","payload":{}})", call("greet")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","key":null,"payload":{}})", {.key = std::nullopt, .command_or_rejection = "greet"}},
-        {R"({"cmd":"greet","callback":1,"error":2,"payload":{"key":"k","callback":9}})", {.key = std::nullopt, .command_or_rejection = "greet"}},
-        {R"({"cmd":5,"callback":1,"error":2,"key":"k","payload":{}})", rejected("`cmd` must be a string, found integer `5`")},
-        {R"({"cmd":null,"callback":1,"error":2,"key":"k","payload":{}})", rejected("`cmd` must be a string, found null")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","key":null,"payload":{}})",
+         {.key = std::nullopt, .command_or_rejection = "greet"}},
+        {R"({"cmd":"greet","callback":1,"error":2,"payload":{"key":"k","callback":9}})",
+         {.key = std::nullopt, .command_or_rejection = "greet"}},
+        {R"({"cmd":5,"callback":1,"error":2,"key":"k","payload":{}})",
+         rejected("`cmd` must be a string, found integer `5`")},
+        {R"({"cmd":null,"callback":1,"error":2,"key":"k","payload":{}})",
+         rejected("`cmd` must be a string, found null")},
         {R"({"callback":1,"error":2,"key":"k","payload":{}})", rejected("`cmd` is missing")},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k"})", rejected("`payload` is missing")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{},"bytes":""})", rejected("it carries both `payload` and `bytes`")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":[1,2]})", rejected("`bytes` must be a base64 string, found sequence")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{},"bytes":""})",
+         rejected("it carries both `payload` and `bytes`")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":[1,2]})",
+         rejected("`bytes` must be a base64 string, found sequence")},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":"AAE"})", rejected("`bytes` is not valid base64")},
         // Text that is not valid: the envelope is still read from a repaired copy, the call is refused.
         {"{\"cmd\":\"greet\",\"callback\":1,\"error\":2,\"key\":\"k\",\"payload\":{\"name\":\"\xC3\x28\"}}",
@@ -71,7 +81,8 @@ TEST(ParseMessage, ReadsTheEnvelopeEvenWhenTheCallIsBroken)
          rejected("a string in it holds an unpaired UTF-16 surrogate")},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":"\udc00\ud800x"}})",
          rejected("a string in it holds an unpaired UTF-16 surrogate")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":"\ud83d\ude00 \\ud800"}})", call("greet")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":"\ud83d\ude00 \\ud800"}})",
+         call("greet")},
         // Not a call object at all: nothing can be answered.
         {"", {.readable = false}},
         {"not json", {.readable = false}},
@@ -100,10 +111,7 @@ TEST(ParseMessage, CarriesArgumentsAndBytesUnchanged)
     EXPECT_EQ(std::get<Bytes>(bytes.value().call.value().payload), (Bytes{0x00, 0xFF, 0x10}));
 }
 
-std::string nested(std::size_t depth)
-{
-    return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ParseMessage, RefusesDeepNestingWithoutRecursing)
 {
@@ -152,16 +160,16 @@ TEST(Base64Decode, AcceptsExactlyWhatAnEncoderWrites)
         {"/+8=", Bytes{0xFF, 0xEF}},
         {"aGVsbG8gd29ybGQ=", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
         {"A", std::nullopt},
-        {"AAE", std::nullopt},   // padding left out
+        {"AAE", std::nullopt}, // padding left out
         {"AA=", std::nullopt},
         {"A===", std::nullopt},
         {"====", std::nullopt},
-        {"AB==", std::nullopt},  // bits after the last byte set
+        {"AB==", std::nullopt}, // bits after the last byte set
         {"AAF=", std::nullopt},
         {"AB=C", std::nullopt},
         {"AA==AA==", std::nullopt},
         {"AA ==", std::nullopt},
-        {"AA-_", std::nullopt},  // the URL alphabet is not this one
+        {"AA-_", std::nullopt}, // the URL alphabet is not this one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));

@@ -89,7 +89,8 @@ Outcome send(hull::Service& opener, std::string_view command, hull::Payload args
 {
     Outcome outcome;
     hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    hull::Invocation call{"plugin:opener|" + std::string(command), std::move(args), {"main", "main", "hull://localhost/"}};
+    hull::Invocation call{
+        "plugin:opener|" + std::string(command), std::move(args), {"main", "main", "hull://localhost/"}};
     call.scopes = vorn_opener_scope();
     outcome.handled = opener.handle(command, call, responder);
     return outcome;
@@ -110,15 +111,20 @@ TEST(OpenerService, OpensOnlyWhatTheAddressCheckAllows)
 
     expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}}), true, nullptr);
     expect_answer(send(*opener, "open_url", Json{{"url", "mailto:a@b.example"}, {"with", nullptr}}), true, nullptr);
-    expect_answer(send(*opener, "open_url", Json{{"url", "ftp://example.com/x"}}), false,
+    expect_answer(send(*opener, "open_url", Json{{"url", "ftp://example.com/x"}}),
+                  false,
                   "Not allowed to open url ftp://example.com/x");
-    expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}, {"with", "firefox"}}), false,
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}, {"with", "firefox"}}),
+                  false,
                   "Not allowed to open url https://example.com");
-    expect_answer(send(*opener, "open_url", Json::object()), false,
+    expect_answer(send(*opener, "open_url", Json::object()),
+                  false,
                   "invalid args `url` for command `open_url`: command open_url missing required key url");
-    expect_answer(send(*opener, "open_url", Json{{"url", 5}}), false,
+    expect_answer(send(*opener, "open_url", Json{{"url", 5}}),
+                  false,
                   "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string");
-    expect_answer(send(*opener, "open_url", Json{{"url", "https://x.example"}, {"with", 1.5}}), false,
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://x.example"}, {"with", 1.5}}),
+                  false,
                   "invalid args `with` for command `open_url`: invalid type: floating point `1.5`, expected a string");
     EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://example.com", "mailto:a@b.example"}));
 
@@ -133,10 +139,12 @@ TEST(OpenerService, RevealsEveryPathItIsGiven)
 
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/tmp/a b", "relative/c"}}}), true, nullptr);
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", Json::array()}}), true, nullptr);
-    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", "/tmp/a"}}), false,
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", "/tmp/a"}}),
+                  false,
                   "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"/tmp/a\", "
                   "expected a sequence");
-    expect_answer(send(*opener, "reveal_item_in_dir", hull::Bytes{1, 2}), false,
+    expect_answer(send(*opener, "reveal_item_in_dir", hull::Bytes{1, 2}),
+                  false,
                   "invalid args `paths` for command `reveal_item_in_dir`: command reveal_item_in_dir expected a "
                   "value for key paths but the IPC call used a bytes payload");
     EXPECT_EQ(desktop.revealed, (std::vector<std::vector<std::string>>{{"/tmp/a b", "relative/c"}}));
@@ -177,8 +185,8 @@ TEST(OpenerService, AcceptsNoSettingsOrAnObject)
     for (const Case& c : cases) {
         const hull::Status status = opener->init(c.settings);
         ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error(), "invalid settings for the opener service: expected null or an object, found " +
-                                      std::string(c.found));
+        EXPECT_EQ(status.error(),
+                  "invalid settings for the opener service: expected null or an object, found " + std::string(c.found));
     }
 }
 

@@ -167,10 +167,10 @@ TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
         {Kind::font, "/home/u/.local/share/fonts"},
         {Kind::executable, "/home/u/.local/bin"},
         {Kind::audio, "the user's music folder is not set: user-dirs.dirs names no XDG_MUSIC_DIR", false},
-        {Kind::template_files, "the user's templates folder is not set: user-dirs.dirs names no XDG_TEMPLATES_DIR",
+        {Kind::template_files,
+         "the user's templates folder is not set: user-dirs.dirs names no XDG_TEMPLATES_DIR",
          false},
-        {Kind::document, "the user's documents folder is not set: user-dirs.dirs names no XDG_DOCUMENTS_DIR",
-         false},
+        {Kind::document, "the user's documents folder is not set: user-dirs.dirs names no XDG_DOCUMENTS_DIR", false},
         {Kind::resource, "this application has no resource folder: its files are built into the executable", false},
     };
     const hull::PathEnvironment environment = fixture_environment();
@@ -240,32 +240,60 @@ TEST(PathService, AnswersEachCommandFromItsArguments)
         {"join", {{"paths", {"a", "..", "b"}}}, "b"},
         {"resolve", {{"paths", {"a", "b"}}}, "/work/dir/a/b"},
         {"resolve_directory", {{"directory", 10}}, "/home/u/.local/share/org.vorn.vorn"},
-        {"resolve_directory", {{"directory", "AppData"}, {"path", "db/../store"}},
+        {"resolve_directory",
+         {{"directory", "AppData"}, {"path", "db/../store"}},
          "/home/u/.local/share/org.vorn.vorn/store"},
         {"resolve_directory", {{"directory", "Temp"}, {"path", nullptr}}, "/tmp"},
         {"resolve_directory", {{"directory", 1}, {"path", "notes/"}}, "/home/u/notes/"},
         // Argument errors.
-        {"normalize", Json::object(), "invalid args `path` for command `normalize`: command normalize missing required "
-                                      "key path", false},
-        {"dirname", {{"path", 5}}, "invalid args `path` for command `dirname`: invalid type: integer `5`, expected a "
-                                   "string", false},
-        {"join", {{"paths", "a/b"}}, "invalid args `paths` for command `join`: invalid type: string \"a/b\", expected "
-                                     "a sequence", false},
-        {"resolve", {{"paths", {"a", 1}}}, "invalid args `paths` for command `resolve`: invalid type: integer `1`, "
-                                           "expected a string", false},
-        {"resolve_directory", Json::object(), "invalid args `directory` for command `resolve_directory`: command "
-                                              "resolve_directory missing required key directory", false},
-        {"resolve_directory", {{"directory", 0}}, "invalid args `directory` for command `resolve_directory`: unknown "
-                                                  "directory kind integer `0`, expected a number from 1 to 24 or a "
-                                                  "name such as \"AppData\"", false},
-        {"resolve_directory", {{"directory", "appData"}}, "invalid args `directory` for command `resolve_directory`: "
-                                                          "unknown directory kind string \"appData\", expected a "
-                                                          "number from 1 to 24 or a name such as \"AppData\"", false},
-        {"resolve_directory", {{"directory", 10}, {"path", "/etc"}}, "invalid args `path` for command "
-                                                                     "`resolve_directory`: the path \"/etc\" must be "
-                                                                     "relative to the directory", false},
-        {"resolve_directory", {{"directory", "Audio"}}, "the user's music folder is not set: user-dirs.dirs names no "
-                                                        "XDG_MUSIC_DIR", false},
+        {"normalize",
+         Json::object(),
+         "invalid args `path` for command `normalize`: command normalize missing required "
+         "key path",
+         false},
+        {"dirname",
+         {{"path", 5}},
+         "invalid args `path` for command `dirname`: invalid type: integer `5`, expected a "
+         "string",
+         false},
+        {"join",
+         {{"paths", "a/b"}},
+         "invalid args `paths` for command `join`: invalid type: string \"a/b\", expected "
+         "a sequence",
+         false},
+        {"resolve",
+         {{"paths", {"a", 1}}},
+         "invalid args `paths` for command `resolve`: invalid type: integer `1`, "
+         "expected a string",
+         false},
+        {"resolve_directory",
+         Json::object(),
+         "invalid args `directory` for command `resolve_directory`: command "
+         "resolve_directory missing required key directory",
+         false},
+        {"resolve_directory",
+         {{"directory", 0}},
+         "invalid args `directory` for command `resolve_directory`: unknown "
+         "directory kind integer `0`, expected a number from 1 to 24 or a "
+         "name such as \"AppData\"",
+         false},
+        {"resolve_directory",
+         {{"directory", "appData"}},
+         "invalid args `directory` for command `resolve_directory`: "
+         "unknown directory kind string \"appData\", expected a "
+         "number from 1 to 24 or a name such as \"AppData\"",
+         false},
+        {"resolve_directory",
+         {{"directory", 10}, {"path", "/etc"}},
+         "invalid args `path` for command "
+         "`resolve_directory`: the path \"/etc\" must be "
+         "relative to the directory",
+         false},
+        {"resolve_directory",
+         {{"directory", "Audio"}},
+         "the user's music folder is not set: user-dirs.dirs names no "
+         "XDG_MUSIC_DIR",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());

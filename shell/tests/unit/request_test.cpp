@@ -1,6 +1,5 @@
-#include "hull/request.hpp"
-
 #include "hull/assets.hpp"
+#include "hull/request.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -17,8 +16,13 @@ std::vector<std::uint8_t> compressed(std::string_view data)
 {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 64);
     std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, data.size(),
-                                      reinterpret_cast<const std::uint8_t*>(data.data()), &size, out.data()));
+    EXPECT_TRUE(BrotliEncoderCompress(5,
+                                      22,
+                                      BROTLI_MODE_GENERIC,
+                                      data.size(),
+                                      reinterpret_cast<const std::uint8_t*>(data.data()),
+                                      &size,
+                                      out.data()));
     out.resize(size);
     return out;
 }
@@ -32,16 +36,17 @@ struct Fixture {
     std::vector<std::uint8_t> svg_stream = compressed("<svg xmlns='http://www.w3.org/2000/svg'/>");
     std::vector<std::uint8_t> broken_stream{0x1b, 0xff, 0xff, 0x00};
     std::vector<hull::EmbeddedAsset> assets{
-        {"/Rubik-Light.woff2", font_stream}, {"/broken.html", broken_stream}, {"/docs/index.html", docs_stream},
-        {"/icon.svg", svg_stream},           {"/index.html", page_stream},    {"/style.css", css_stream},
+        {"/Rubik-Light.woff2", font_stream},
+        {"/broken.html", broken_stream},
+        {"/docs/index.html", docs_stream},
+        {"/icon.svg", svg_stream},
+        {"/index.html", page_stream},
+        {"/style.css", css_stream},
     };
     hull::AssetTable table() const { return assets; }
 };
 
-std::string body_of(const hull::Response& response)
-{
-    return std::string(response.body.begin(), response.body.end());
-}
+std::string body_of(const hull::Response& response) { return std::string(response.body.begin(), response.body.end()); }
 
 std::string header(const hull::Response& response, std::string_view name)
 {

@@ -13,13 +13,13 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce)
     };
     const std::vector<Case> cases{
         {"plain", "plain"},
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                // a valid three-byte character
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},        // a valid four-byte character
-        {"a\xFFz", "a\xEF\xBF\xBDz"},                    // a byte that never starts a character
-        {"\xE2\x82", "\xEF\xBF\xBD"},                    // a cut-off sequence is one replacement
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},         // a valid three-byte character
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, // a valid four-byte character
+        {"a\xFFz", "a\xEF\xBF\xBDz"},             // a byte that never starts a character
+        {"\xE2\x82", "\xEF\xBF\xBD"},             // a cut-off sequence is one replacement
         {"\xE2\x82z", "\xEF\xBF\xBDz"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong forms are two bad bytes
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // overlong forms are two bad bytes
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // a surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
     };
     for (const Case& c : cases) {

@@ -1,6 +1,5 @@
-#include "hull/window_service.hpp"
-
 #include "fake_platform.hpp"
+#include "hull/window_service.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -18,8 +17,8 @@ Outcome call(hull::Service& service, std::string_view command, hull::Json args, 
 {
     Outcome outcome;
     hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{"plugin:" + std::string(service.name()) + "|" + std::string(command),
-                                      std::move(args), {caller, caller, ""}};
+    const hull::Invocation invocation{
+        "plugin:" + std::string(service.name()) + "|" + std::string(command), std::move(args), {caller, caller, ""}};
     outcome.handled = service.handle(command, invocation, responder);
     return outcome;
 }
@@ -50,8 +49,8 @@ TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
     FakePlatform platform;
     platform.windows["main"] = {};
     hull::WindowService service(platform);
-    for (std::string_view command : {"minimize", "toggle_maximize", "internal_toggle_maximize", "close",
-                                     "start_dragging", "is_maximized"}) {
+    for (std::string_view command :
+         {"minimize", "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging", "is_maximized"}) {
         SCOPED_TRACE(command);
         const Outcome outcome = call(service, command, {{"label", "ghost"}});
         ASSERT_TRUE(outcome.handled);
@@ -79,8 +78,8 @@ TEST(WindowService, InternalToggleMaximizeActsOnlyOnResizableWindows)
 TEST(WindowService, AnswersQueriesFromTheWindowsState)
 {
     FakePlatform platform;
-    platform.windows["main"] = {.title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700,
-                                .scale_factor = 2, .maximized = true};
+    platform.windows["main"] = {
+        .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
     hull::WindowService service(platform);
     EXPECT_EQ(call(service, "title", {}).answer->value, "Vorn");
     EXPECT_EQ(call(service, "is_maximized", {}).answer->value, true);
@@ -136,7 +135,7 @@ TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
     };
     const std::vector<Case> cases{
         {{.x = 100, .y = 100, .width = 1000, .height = 700}, left_monitor},
-        {{.x = 1700, .y = 0, .width = 400, .height = 300}, left_monitor}, // 220 px left, 180 px right
+        {{.x = 1700, .y = 0, .width = 400, .height = 300}, left_monitor},  // 220 px left, 180 px right
         {{.x = 1800, .y = 0, .width = 400, .height = 300}, right_monitor}, // 120 px left, 280 px right
         {{.x = 1920, .y = 720, .width = 100, .height = 100}, nullptr},     // below the right monitor
         {{.x = -500, .y = -500, .width = 100, .height = 100}, nullptr},
@@ -169,10 +168,14 @@ TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
         {{{"x", 6399}, {"y", 1439}}, true, right_monitor},
         {{{"x", 6400}, {"y", 0}}, true, nullptr},
         {{{"x", -1}, {"y", 0}}, true, nullptr},
-        {{{"x", 10}}, false, "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
-                             "required key y"},
-        {{{"x", "10"}, {"y", 0}}, false, "invalid args `x` for command `monitor_from_point`: invalid type: string "
-                                         "\"10\", expected f64"},
+        {{{"x", 10}},
+         false,
+         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+         "required key y"},
+        {{{"x", "10"}, {"y", 0}},
+         false,
+         "invalid args `x` for command `monitor_from_point`: invalid type: string "
+         "\"10\", expected f64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());

@@ -1,9 +1,10 @@
 // The GTK 3 / WebKitGTK 4.1 backend: windows, their web views, the page origin's request handler and
 // the command transport. The only file that includes toolkit headers.
 
+#include "hull/platform.hpp"
+
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/message.hpp"
-#include "hull/platform.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -88,15 +89,19 @@ void shield_helper_processes_from_group_signals()
 WebKitSettings* make_settings()
 {
     return webkit_settings_new_with_settings("hardware-acceleration-policy",
-                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-developer-extras",
-                                             FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                             "enable-developer-extras",
+                                             FALSE,
+                                             "enable-back-forward-navigation-gestures",
+                                             FALSE,
+                                             nullptr);
 }
 
 void finish_request(WebKitURISchemeRequest* request, Response response)
 {
     auto* body = new Bytes(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
     const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
@@ -127,7 +132,8 @@ std::string posted_text(JSCValue* value)
 class PendingReply {
 public:
     PendingReply(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
-        : reply(webkit_script_message_reply_ref(message_reply)), context(JSC_CONTEXT(g_object_ref(js_context)))
+        : reply(webkit_script_message_reply_ref(message_reply))
+        , context(JSC_CONTEXT(g_object_ref(js_context)))
     {
     }
     PendingReply(const PendingReply&) = delete;
@@ -144,10 +150,7 @@ public:
 
 class GtkPlatform final : public Platform {
 public:
-    explicit GtkPlatform(std::string_view program_name)
-    {
-        g_set_prgname(std::string(program_name).c_str());
-    }
+    explicit GtkPlatform(std::string_view program_name) { g_set_prgname(std::string(program_name).c_str()); }
 
     ~GtkPlatform() override
     {
@@ -275,8 +278,14 @@ public:
     void evaluate_script(std::string_view label, std::string script) override
     {
         if (NativeWindow* window = find(label))
-            webkit_web_view_evaluate_javascript(window->webview, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(window->webview,
+                                                script.c_str(),
+                                                static_cast<gssize>(script.size()),
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr);
     }
 
     std::vector<MonitorFacts> monitors() override
@@ -357,7 +366,8 @@ private:
         GObjectPtr<WebKitWebsiteDataManager> data(
             setup.data_dir.empty()
                 ? webkit_website_data_manager_new(nullptr)
-                : webkit_website_data_manager_new("base-data-directory", setup.data_dir.c_str(),
+                : webkit_website_data_manager_new("base-data-directory",
+                                                  setup.data_dir.c_str(),
                                                   "base-cache-directory",
                                                   setup.cache_dir.empty() ? nullptr : setup.cache_dir.c_str(),
                                                   nullptr));
@@ -370,39 +380,48 @@ private:
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
         m_serve = setup.serve;
-        webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), &GtkPlatform::on_scheme_request,
-                                               this, nullptr);
+        webkit_web_context_register_uri_scheme(
+            m_context.get(), scheme.c_str(), &GtkPlatform::on_scheme_request, this, nullptr);
     }
 
     void build_webview(NativeWindow& window)
     {
         window.content_manager = webkit_user_content_manager_new();
         for (const std::string& source : window.setup.document_scripts) {
-            WebKitUserScript* script =
-                webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            WebKitUserScript* script = webkit_user_script_new(source.c_str(),
+                                                              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              nullptr,
+                                                              nullptr);
             webkit_user_content_manager_add_script(window.content_manager, script);
             webkit_user_script_unref(script);
         }
-        webkit_user_content_manager_register_script_message_handler_with_reply(window.content_manager, "hull",
-                                                                                nullptr);
-        g_signal_connect(window.content_manager, "script-message-with-reply-received::hull",
-                         G_CALLBACK(&GtkPlatform::on_script_message), &window);
+        webkit_user_content_manager_register_script_message_handler_with_reply(window.content_manager, "hull", nullptr);
+        g_signal_connect(window.content_manager,
+                         "script-message-with-reply-received::hull",
+                         G_CALLBACK(&GtkPlatform::on_script_message),
+                         &window);
 
         GObjectPtr<WebKitSettings> settings(make_settings());
         GObjectPtr<WebKitWebsitePolicies> policies(
             webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-        window.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                                      "user-content-manager", window.content_manager, "settings",
-                                                      settings.get(), "website-policies", policies.get(), nullptr));
+        window.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                                      "web-context",
+                                                      m_context.get(),
+                                                      "user-content-manager",
+                                                      window.content_manager,
+                                                      "settings",
+                                                      settings.get(),
+                                                      "website-policies",
+                                                      policies.get(),
+                                                      nullptr));
         g_object_unref(window.content_manager); // the web view holds it now
 
         g_signal_connect(window.webview, "button-press-event", G_CALLBACK(&GtkPlatform::on_button_press), &window);
-        g_signal_connect(window.webview, "button-release-event", G_CALLBACK(&GtkPlatform::on_button_release),
-                         &window);
+        g_signal_connect(window.webview, "button-release-event", G_CALLBACK(&GtkPlatform::on_button_release), &window);
         g_signal_connect(window.webview, "motion-notify-event", G_CALLBACK(&GtkPlatform::on_motion), &window);
-        g_signal_connect(window.webview, "web-process-terminated", G_CALLBACK(&GtkPlatform::on_web_process_gone),
-                         &window);
+        g_signal_connect(
+            window.webview, "web-process-terminated", G_CALLBACK(&GtkPlatform::on_web_process_gone), &window);
     }
 
     void build_window(NativeWindow& window, const WindowConfig& config)
@@ -426,9 +445,15 @@ private:
         const Icon& icon = window.setup.icon;
         if (icon.width > 0 && icon.rgba.size() >= std::size_t{icon.width} * icon.height * 4) {
             // The pixels are constants of the executable: the pixbuf borrows them.
-            GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
-                icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
+            GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(),
+                                                                  GDK_COLORSPACE_RGB,
+                                                                  TRUE,
+                                                                  8,
+                                                                  static_cast<int>(icon.width),
+                                                                  static_cast<int>(icon.height),
+                                                                  static_cast<int>(icon.width * 4),
+                                                                  nullptr,
+                                                                  nullptr));
             gtk_window_set_icon(window.window, pixbuf.get());
         }
 
@@ -515,8 +540,11 @@ private:
         if (!(event->state & GDK_BUTTON1_MASK) || !window->press)
             return FALSE;
         const Press& press = *window->press;
-        gtk_window_begin_move_drag(window->window, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
-                                   static_cast<gint>(press.y_root), press.time);
+        gtk_window_begin_move_drag(window->window,
+                                   static_cast<gint>(press.button),
+                                   static_cast<gint>(press.x_root),
+                                   static_cast<gint>(press.y_root),
+                                   press.time);
         return TRUE;
     }
 
@@ -537,12 +565,12 @@ private:
             window->first_recent_crash_us = now;
         }
         if (++window->recent_crashes > crash_reload_limit) {
-            std::fprintf(stderr, "hull: the web process of window `%s` keeps ending; not reloading again\n",
+            std::fprintf(stderr,
+                         "hull: the web process of window `%s` keeps ending; not reloading again\n",
                          window->label.c_str());
             return;
         }
-        std::fprintf(stderr, "hull: the web process of window `%s` ended; reloading the page\n",
-                     window->label.c_str());
+        std::fprintf(stderr, "hull: the web process of window `%s` ended; reloading the page\n", window->label.c_str());
         webkit_web_view_reload(webview);
     }
 
@@ -579,10 +607,17 @@ Status GtkPlatform::reveal_in_file_manager(const std::vector<std::string>& paths
     GError* error = nullptr;
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (bus) {
-        GVariant* result = g_dbus_connection_call_sync(
-            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        GVariant* result = g_dbus_connection_call_sync(bus.get(),
+                                                       "org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1",
+                                                       "ShowItems",
+                                                       g_variant_new("(ass)", &uris, ""),
+                                                       nullptr,
+                                                       G_DBUS_CALL_FLAGS_NONE,
+                                                       5000,
+                                                       nullptr,
+                                                       &error);
         if (result) {
             g_variant_unref(result);
             return Ok{};
