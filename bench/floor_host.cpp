@@ -61,12 +61,17 @@ WebKitWebView* create_web_view(WebKitWebContext* context)
     if constexpr (!vorn_settings)
         return WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
 
-    WebKitSettings* settings = webkit_settings_new_with_settings(
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-developer-extras",
-        FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-                                              "website-policies", policies, nullptr));
+    WebKitSettings* settings = webkit_settings_new_with_settings("hardware-acceleration-policy",
+                                                                 WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                                                 "enable-developer-extras",
+                                                                 FALSE,
+                                                                 "enable-back-forward-navigation-gestures",
+                                                                 FALSE,
+                                                                 nullptr);
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
     return view;

@@ -17,7 +17,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +45,14 @@ using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
 // byte of a 32-bit pixel would be a false alarm, but no drawing on these servers ever sets it.
 std::vector<char> grab(Display* display, Window root, const Rect& rect)
 {
-    ImagePtr image(XGetImage(display, root, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap));
+    ImagePtr image(XGetImage(display,
+                             root,
+                             rect.x,
+                             rect.y,
+                             static_cast<unsigned>(rect.width),
+                             static_cast<unsigned>(rect.height),
+                             AllPlanes,
+                             ZPixmap));
     if (!image)
         return {};
     const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(rect.height);
@@ -117,8 +122,8 @@ int main(int argc, char** argv)
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
     if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > screen_width || rect.y + rect.height > screen_height) {
-        std::fprintf(stderr, "tap_probe: the rectangle does not lie on the %dx%d screen\n", screen_width,
-                     screen_height);
+        std::fprintf(
+            stderr, "tap_probe: the rectangle does not lie on the %dx%d screen\n", screen_width, screen_height);
         return 2;
     }
     const Damage damage = XDamageCreate(display, root, XDamageReportNonEmpty);

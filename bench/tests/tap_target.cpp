@@ -7,7 +7,6 @@
 // redirect), so the test knows where it is. Prints "ready" once the window is on the screen.
 
 #include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +29,17 @@ int main(int argc, char** argv)
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(display, screen);
     attributes.event_mask = ExposureMask | ButtonPressMask;
-    const Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, 400, 300, 0, CopyFromParent,
-                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+    const Window window = XCreateWindow(display,
+                                        DefaultRootWindow(display),
+                                        x,
+                                        y,
+                                        400,
+                                        300,
+                                        0,
+                                        CopyFromParent,
+                                        InputOutput,
+                                        CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel | CWEventMask,
                                         &attributes);
     const GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, BlackPixel(display, screen));
