@@ -14,6 +14,9 @@ namespace hull {
 // Whether `bytes` is valid UTF-8.
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// The value of one hexadecimal digit, or -1 when `c` is not one.
+[[nodiscard]] int hex_digit_value(char c);
+
 // Decodes %XX escapes into bytes. A '%' not followed by two hex digits stays as it is.
 [[nodiscard]] std::string percent_decode(std::string_view text);
 

@@ -1,0 +1,20 @@
+#include "hull/scripts.hpp"
+#include "vorn/config.hpp"
+#include "vorn/context.hpp"
+#include "vorn/permissions.hpp"
+
+namespace vorn {
+
+hull::Context assemble_context(hull::Config config, hull::AssetTable assets)
+{
+    return hull::Context{
+        .config = std::move(config),
+        .package = package_info(),
+        .default_icon = vorn_default_icon,
+        .permissions = permission_table(),
+        .assets = assets,
+        .global_scripts = {hull::scripts::api, hull::scripts::api_opener},
+    };
+}
+
+} // namespace vorn
