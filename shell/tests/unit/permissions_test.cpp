@@ -150,3 +150,21 @@ TEST(PermissionTable, GivesTheOpenerItsDefaultAddresses)
 }
 
 } // namespace
+
+TEST(PermissionTable, GrantsTheTitleBarsCommandsToMainAlone)
+{
+    const hull::PermissionTable table = vorn::permission_table();
+    const hull::CallOrigin local = hull::origin_of("hull://localhost/");
+    for (std::string_view command : {"plugin:window|minimize",
+                                     "plugin:window|toggle_maximize",
+                                     "plugin:window|internal_toggle_maximize",
+                                     "plugin:window|close",
+                                     "plugin:window|start_dragging"}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(hull::resolve_access(table, command, "main", "main", local).has_value());
+        EXPECT_FALSE(hull::resolve_access(table, command, "other", "other", local).has_value());
+        EXPECT_FALSE(hull::resolve_access(table, command, "main-2", "main-2", local).has_value());
+        EXPECT_FALSE(
+            hull::resolve_access(table, command, "main", "main", hull::origin_of("https://example.org/")).has_value());
+    }
+}
