@@ -1,6 +1,7 @@
 #include "hull/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace hull {
 namespace {
@@ -70,7 +71,18 @@ std::string utf8_lossy(std::string_view bytes)
 
 bool is_valid_utf8(std::string_view bytes)
 {
-    for (std::size_t pos = 0; pos < bytes.size();) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // A page is mostly ASCII: skip it eight bytes at a time, since this runs on every request.
+        std::uint64_t word;
+        while (pos + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            pos += sizeof word;
+        }
+        if (pos >= bytes.size())
+            break;
         const int length = utf8_sequence_length(bytes, pos);
         if (length < 0)
             return false;

@@ -18,8 +18,12 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce)
         {"a\xFFz", "a\xEF\xBF\xBDz"},             // a byte that never starts a character
         {"\xE2\x82", "\xEF\xBF\xBD"},             // a cut-off sequence is one replacement
         {"\xE2\x82z", "\xEF\xBF\xBDz"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // overlong forms are two bad bytes
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // a surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong forms are two bad bytes
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+        {"plain ascii, longer than a word\xE2\x82\xAC and more",
+         "plain ascii, longer than a word\xE2\x82\xAC and more"},
+        {"eight by\xFFtes and then some more", "eight by\xEF\xBF\xBDtes and then some more"},
+        {"sixteen bytes ok\xE2\x82", "sixteen bytes ok\xEF\xBF\xBD"},
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
     };
     for (const Case& c : cases) {
