@@ -26,6 +26,17 @@ std::size_t character_length(std::string_view text, std::size_t pos)
     return length;
 }
 
+// Length of the character at `text_pos` when it is the same character, byte for byte, as the one at
+// `pattern_pos`; zero when they differ.
+std::size_t same_character(std::string_view pattern, std::size_t pattern_pos, std::string_view text,
+                           std::size_t text_pos)
+{
+    const std::size_t length = character_length(pattern, pattern_pos);
+    if (character_length(text, text_pos) != length)
+        return 0;
+    return pattern.compare(pattern_pos, length, text, text_pos, length) == 0 ? length : 0;
+}
+
 } // namespace
 
 bool glob_match(std::string_view pattern, std::string_view text)
@@ -33,7 +44,9 @@ bool glob_match(std::string_view pattern, std::string_view text)
     // The classic single-backtrack matcher: on a mismatch, retry from the last `*` with it swallowing
     // one more character. Stars never need deeper backtracking, because a later star can absorb
     // anything an earlier one would have; the cost stays within pattern size times text size and the
-    // stack stays flat whatever the input.
+    // stack stays flat whatever the input. Every step, literal ones included, moves by whole
+    // characters, so the text is always cut at the same places; were literals compared byte by byte,
+    // malformed text could be cut mid-sequence and the single backtrack would miss matches.
     std::size_t p = 0, t = 0;
     std::size_t star_p = std::string_view::npos, star_t = 0;
     while (t < text.size()) {
@@ -43,9 +56,9 @@ bool glob_match(std::string_view pattern, std::string_view text)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             t += character_length(text, t);
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
+        } else if (const std::size_t length = p < pattern.size() ? same_character(pattern, p, text, t) : 0) {
+            p += length;
+            t += length;
         } else if (star_p != std::string_view::npos) {
             p = star_p + 1;
             star_t += character_length(text, star_t);

@@ -11,7 +11,7 @@
 namespace {
 
 // The same notion of one character as the matcher's: the length its lead byte announces, or one byte
-// when the sequence is broken.
+// when the sequence is broken. Pattern and text are both cut into such characters.
 std::size_t character_length(std::string_view text, std::size_t pos)
 {
     const auto lead = static_cast<std::uint8_t>(text[pos]);
@@ -47,8 +47,10 @@ bool reference_match(std::string_view pattern, std::string_view text)
                     reach[p][t + character_length(text, t)] = true;
             } else if (t < n && c == '?') {
                 reach[p + 1][t + character_length(text, t)] = true;
-            } else if (t < n && c == text[t]) {
-                reach[p + 1][t + 1] = true;
+            } else if (t < n) {
+                const std::size_t length = character_length(pattern, p);
+                if (character_length(text, t) == length && pattern.substr(p, length) == text.substr(t, length))
+                    reach[p + length][t + length] = true;
             }
         }
     }
