@@ -108,9 +108,9 @@ def markdown(results: dict) -> str:
     lines = ["# vorn benchmark results", ""]
     lines += [f"Command: `{results['command']}` · date {results['date']} · commit "
               f"`{results.get('git_commit', '')[:12]}` · {results['settings']['rounds']} rounds, "
-              f"hosts alternating in the order below, {results['settings']['taps_per_launch']} taps "
-              f"per launch · run took {results.get('duration_s', 0) // 60} min "
-              f"{results.get('duration_s', 0) % 60} s.", ""]
+              f"hosts alternating, each round starting one host further down the order below, "
+              f"{results['settings']['taps_per_launch']} taps per launch · run took "
+              f"{results.get('duration_s', 0) // 60} min {results.get('duration_s', 0) % 60} s.", ""]
     m = results["machine"]
     loads = [r["loadavg_1min"] for r in results["launches"]]
     lines += [f"Machine: {m['cpu']}, {m['cores']} cores, {m['memory']}, {m['os']}, kernel {m['kernel']}; "

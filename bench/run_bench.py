@@ -52,6 +52,7 @@ CHROMIUM = Path("/usr/bin/chromium")
 # the fact; a slower start only means more polls).
 FIRST_POLL_DELAY_S = 1.5
 MEMORY_AFTER_FIRST_NUMBER_S = 3.0
+SETTLE_BEFORE_LAUNCH_S = 2.0
 IDLE_WINDOW_S = 10.0
 
 # The tap: a click below the number (well inside every host's page, away from any title bar) and a
@@ -384,7 +385,11 @@ def main() -> int:
     try:
         display.start()
         for number in range(1, args.rounds + 1):
-            for host in hosts:
+            # Each round starts one host further on, so no host always follows the same one (say,
+            # the heaviest), and every launch waits a moment for the previous one's leftovers.
+            shift = (number - 1) % len(hosts)
+            for host in hosts[shift:] + hosts[:shift]:
+                time.sleep(SETTLE_BEFORE_LAUNCH_S)
                 record = run_launch(host, ctx, display, probe, args.taps, args.timeout)
                 record["round"] = number
                 results["launches"].append(record)
