@@ -100,6 +100,21 @@ def test_an_allowed_address_is_opened_with_the_default_handler(page, opened, url
     assert opened.since_last() == [url]
 
 
+def test_the_handler_starts_with_the_users_environment_not_the_web_views(launched, page, opened):
+    # vorn keeps WebKit from its DMA-BUF renderer with an environment variable that its own web
+    # process inherits; a program it opens for the user must not.
+    app, record = launched
+    assert "WEBKIT_DISABLE_DMABUF_RENDERER" not in app.environment()
+    web_processes = [pid for pid, name in app.processes() if name.startswith("WebKitWebProces")]
+    assert web_processes
+    for pid in web_processes:
+        assert b"WEBKIT_DISABLE_DMABUF_RENDERER=1" in Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+
+    assert outcome(page, "__HULL__.opener.openUrl('https://example.org/environment')") == ("fulfilled", None)
+    assert opened.since_last() == ["https://example.org/environment"]
+    assert Path(f"{record}.env").read_text().splitlines()[-1] == "unset"
+
+
 @pytest.mark.parametrize("call, expected", [
     ("__HULL__.opener.openUrl('file:///tmp')", "Not allowed to open url file:///tmp"),
     ("__HULL__.opener.openUrl('ftp://example.org/https://example.org/')",

@@ -55,6 +55,22 @@ constexpr gint64 crash_window_us = 30 * G_USEC_PER_SEC;
 // The signals that end the program the way its close button does.
 constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
+constexpr const char* dmabuf_renderer_variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// Our web views never composite (hardware acceleration is off, see make_settings), and WebKit's DMA-BUF
+// renderer only ever shows composited content; but unless told otherwise, the UI process sets up EGL
+// for it before it starts the network and web processes, which puts Mesa's initialisation on the
+// start-up path (about 60 ms on the machines we measure on). The renderer also shows a blank window on
+// NVIDIA's proprietary driver under X11. A value the user set stands. Returns whether the variable is
+// ours, so that the programs we start for the user do not inherit it (see open_url).
+bool keep_webkit_from_dmabuf_renderer()
+{
+    if (g_getenv(dmabuf_renderer_variable))
+        return false;
+    g_setenv(dmabuf_renderer_variable, "1", TRUE);
+    return true;
+}
+
 // WebKit starts its network and web processes in our process group, so a signal sent to the whole
 // group (Ctrl+C or a hang-up in a terminal, `kill -- -PGID`) reaches them together with us. The network
 // process then dies before it has written out the page's local storage, and a bound saved just before
@@ -150,7 +166,11 @@ public:
 
 class GtkPlatform final : public Platform {
 public:
-    explicit GtkPlatform(std::string_view program_name) { g_set_prgname(std::string(program_name).c_str()); }
+    GtkPlatform(std::string_view program_name, bool own_renderer_variable)
+        : m_own_renderer_variable(own_renderer_variable)
+    {
+        g_set_prgname(std::string(program_name).c_str());
+    }
 
     ~GtkPlatform() override
     {
@@ -343,8 +363,13 @@ public:
 
     Status open_url(std::string_view url) override
     {
+        // Started the way the desktop starts programs (display, startup notification), with the
+        // user's environment rather than what we set for our own web views.
+        GObjectPtr<GdkAppLaunchContext> launch(gdk_display_get_app_launch_context(gdk_display_get_default()));
+        if (m_own_renderer_variable)
+            g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), dmabuf_renderer_variable);
         GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) {
+        if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &error)) {
             std::string message = error ? error->message : "unknown error";
             g_clear_error(&error);
             return Error{"Failed to open url " + std::string(url) + ": " + message};
@@ -589,6 +614,7 @@ private:
     std::function<Response(std::string_view)> m_serve;
     std::function<void()> m_on_ready;
     bool m_running = false;
+    const bool m_own_renderer_variable;
 };
 
 Status GtkPlatform::reveal_in_file_manager(const std::vector<std::string>& paths)
@@ -640,15 +666,11 @@ Status GtkPlatform::reveal_in_file_manager(const std::vector<std::string>& paths
 
 Result<std::unique_ptr<Platform>> create_platform(std::string_view program_name)
 {
-    // WebKit's DMA-BUF renderer shows a blank window on NVIDIA's proprietary driver under X11.
-    if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        g_file_test("/sys/module/nvidia", G_FILE_TEST_EXISTS))
-        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-
+    const bool own_renderer_variable = gtk::keep_webkit_from_dmabuf_renderer();
     gtk::shield_helper_processes_from_group_signals();
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open display"};
-    return std::unique_ptr<Platform>(std::make_unique<gtk::GtkPlatform>(program_name));
+    return std::unique_ptr<Platform>(std::make_unique<gtk::GtkPlatform>(program_name, own_renderer_variable));
 }
 
 } // namespace hull
