@@ -132,6 +132,11 @@ class TimedApp(App):
         env = super().environment()
         if not self.keep_inspector:
             env.pop("WEBKIT_INSPECTOR_HTTP_SERVER", None)
+        # Temporary files inside the profile, so they go with it (Chromium leaves a folder for its
+        # singleton socket behind in the temporary folder at every launch).
+        temporary = self.profile.root / "tmp"
+        temporary.mkdir(exist_ok=True)
+        env["TMPDIR"] = str(temporary)
         return env
 
     def start(self) -> "TimedApp":
