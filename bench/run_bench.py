@@ -120,8 +120,9 @@ HOSTS = {
 }
 
 class TimedApp(App):
-    """An App that notes the wall-clock time right before the spawn, and leaves out of the
-    environment the inspector variable for a host that does not read it."""
+    """An App that notes the wall-clock time right before the spawn, leaves out of the environment
+    the inspector variable for a host that does not read it, and keeps temporary files in the
+    profile."""
 
     def __init__(self, argv: list[str], display: Display, profile: Profile, keep_inspector: bool):
         super().__init__(argv[0], display, profile, args=argv[1:])
