@@ -27,10 +27,12 @@ std::size_t character_length(std::string_view text, std::size_t pos)
 }
 
 // Length of the character at `text_pos` when it is the same character, byte for byte, as the one at
-// `pattern_pos`; zero when they differ.
+// `pattern_pos`; zero when they differ or the pattern has ended.
 std::size_t same_character(std::string_view pattern, std::size_t pattern_pos, std::string_view text,
                            std::size_t text_pos)
 {
+    if (pattern_pos >= pattern.size())
+        return 0;
     const std::size_t length = character_length(pattern, pattern_pos);
     if (character_length(text, text_pos) != length)
         return 0;
@@ -56,7 +58,7 @@ bool glob_match(std::string_view pattern, std::string_view text)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             t += character_length(text, t);
-        } else if (const std::size_t length = p < pattern.size() ? same_character(pattern, p, text, t) : 0) {
+        } else if (const std::size_t length = same_character(pattern, p, text, t)) {
             p += length;
             t += length;
         } else if (star_p != std::string_view::npos) {
