@@ -4,8 +4,8 @@
 // this program is the shell's own overhead.
 //
 // It is built twice. With FLOOR_VORN_SETTINGS=1 the web view gets the settings of hull's GTK backend
-// (make_settings(), create_web_context() and the renderer variable of create_platform() in
-// shell/src/hull/gtk/platform.cpp; keep the two in step), so a ratio against it shows only what the
+// (make_settings(), create_web_context() and the renderer variable of create_backend() in
+// shell/src/hull/gtk/gtk_backend.cpp; keep the two in step), so a ratio against it shows only what the
 // shell adds. With FLOOR_VORN_SETTINGS=0 it takes WebKitGTK's defaults, so the gain of those settings
 // shows.
 
@@ -83,7 +83,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context)
 int main(int argc, char** argv)
 {
     if constexpr (vorn_settings)
-        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); // as create_platform() in vorn's backend
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); // as create_backend() in vorn's backend
     gtk_init(&argc, &argv);
 
     WebKitWebContext* context = create_context();

@@ -1,7 +1,7 @@
 // How long the page origin's request handler takes to answer vorn's two files, Brotli decoding
 // included: every request decodes again, since nothing is cached.
 
-#include "hull/request.hpp"
+#include "hull/serve/request.hpp"
 #include "vorn/context.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 #include "hull/app.hpp"
 
-#include "hull/app_service.hpp"
-#include "hull/channel.hpp"
-#include "hull/event_service.hpp"
-#include "hull/fatal.hpp"
-#include "hull/path_service.hpp"
-#include "hull/scripts.hpp"
-#include "hull/window_service.hpp"
+#include "hull/base/fatal.hpp"
+#include "hull/js/scripts.hpp"
+#include "hull/sections/app.hpp"
+#include "hull/sections/channel.hpp"
+#include "hull/sections/event.hpp"
+#include "hull/sections/path.hpp"
+#include "hull/sections/window.hpp"
 
 #include <algorithm>
 #include <array>
@@ -76,12 +76,12 @@ void Builder::set_command_handler(CommandHandler handler) { m_command_handler = 
 
 Result<std::unique_ptr<App>> Builder::build(Context context)
 {
-    auto platform = create_platform(context.config.product_name);
-    if (!platform)
-        return Error{platform.error()};
+    auto backend = create_backend(context.config.product_name);
+    if (!backend)
+        return Error{backend.error()};
 
     // Built-in sections come after the application's services, in the shell's fixed order.
-    Platform& windows = *platform.value();
+    Backend& windows = *backend.value();
     std::vector<ServicePtr> services = std::move(m_services);
     services.push_back(std::make_unique<PathService>(std::string(context.config.identifier)));
     services.push_back(std::make_unique<EventService>(windows));
@@ -102,12 +102,12 @@ Result<std::unique_ptr<App>> Builder::build(Context context)
             return Error{status.error()};
     }
     return std::unique_ptr<App>(
-        new App(std::move(context), std::move(platform.value()), std::move(services), std::move(m_command_handler)));
+        new App(std::move(context), std::move(backend.value()), std::move(services), std::move(m_command_handler)));
 }
 
-App::App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services, CommandHandler handler)
+App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler)
     : m_context(std::move(context))
-    , m_platform(std::move(platform))
+    , m_backend(std::move(backend))
     , m_services(std::move(services))
     , m_command_handler(std::move(handler))
     , m_invoke_key(make_invoke_key())
@@ -128,7 +128,7 @@ App::~App() = default;
 
 void App::run(const RunEventCallback& on_event)
 {
-    m_platform->run([this, &on_event] {
+    m_backend->run([this, &on_event] {
         on_event(RunEvent::ready);
         for (const WindowConfig& window : m_context.config.windows) {
             if (!window.create_at_start)
@@ -189,7 +189,7 @@ Status App::create_window(const WindowConfig& window)
         receive(message, caller, std::move(reply));
     };
     setup.icon = m_context.default_icon;
-    return m_platform->create_window(window, std::move(setup));
+    return m_backend->create_window(window, std::move(setup));
 }
 
 } // namespace hull

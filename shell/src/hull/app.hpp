@@ -3,10 +3,11 @@
 // The application as the shell runs it: a builder that collects services and the command handler,
 // and the built application with its event loop.
 
-#include "hull/bridge.hpp"
+#include "hull/backend.hpp"
+#include "hull/base/names.hpp"
+#include "hull/bridge/call_gate.hpp"
 #include "hull/context.hpp"
-#include "hull/platform.hpp"
-#include "hull/service.hpp"
+#include "hull/sections/section.hpp"
 
 #include <functional>
 #include <memory>
@@ -18,14 +19,6 @@ namespace hull {
 // Life-cycle events reported to the application.
 enum class RunEvent { ready, exit_requested, exit };
 using RunEventCallback = std::function<void(RunEvent)>;
-
-// The shell's name and version, as "plugin:app|hull_version" reports it.
-inline constexpr std::string_view shell_name = "hull";
-inline constexpr std::string_view shell_version = "0.1.0";
-
-// The origin under which the shell serves the embedded files.
-inline constexpr std::string_view page_scheme = "hull";
-inline constexpr std::string_view page_host = "localhost";
 
 class App;
 
@@ -64,18 +57,18 @@ public:
     void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
 
     [[nodiscard]] const Context& context() const { return m_context; }
-    [[nodiscard]] Platform& platform() { return *m_platform; }
+    [[nodiscard]] Backend& backend() { return *m_backend; }
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Platform> platform, std::vector<ServicePtr> services, CommandHandler handler);
+    App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler);
 
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
     bool route_plugin(const CommandName& name, const Invocation& call, Responder& responder);
 
     Context m_context;
-    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Backend> m_backend;
     std::vector<ServicePtr> m_services;
     CommandHandler m_command_handler;
     std::string m_invoke_key;

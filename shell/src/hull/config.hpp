@@ -3,8 +3,9 @@
 // The application's description, fixed at build time: identity, windows, security switches, the
 // package information and the default window icon.
 
-#include "hull/invoke.hpp"
-#include "hull/result.hpp"
+#include "hull/base/result.hpp"
+#include "hull/base/semver.hpp"
+#include "hull/bridge/invoke.hpp"
 
 #include <cstdint>
 #include <span>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace hull {
-
-struct SemVer {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre_release;
-    std::string build;
-
-    [[nodiscard]] static Result<SemVer> parse(std::string_view text);
-    [[nodiscard]] std::string to_string() const;
-    bool operator==(const SemVer&) const = default;
-};
 
 struct WindowConfig {
     std::string_view label;

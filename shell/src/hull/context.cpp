@@ -1,6 +1,6 @@
 #include "hull/context.hpp"
 
-#include "hull/fatal.hpp"
+#include "hull/base/fatal.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 // Everything the shell builds the application from, produced once before start and never changed.
 
-#include "hull/acl.hpp"
-#include "hull/assets.hpp"
+#include "hull/bridge/acl.hpp"
 #include "hull/config.hpp"
+#include "hull/serve/assets.hpp"
 
 #include <functional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "hull/scripts.hpp"
+#include "hull/js/scripts.hpp"
 #include "vorn/config.hpp"
 #include "vorn/context.hpp"
 #include "vorn/permissions.hpp"

@@ -1,6 +1,6 @@
 #include "vorn/greet.hpp"
 
-#include "hull/args.hpp"
+#include "hull/bridge/args.hpp"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 // vorn's own command handler: the one command `greet`.
 
-#include "hull/invoke.hpp"
+#include "hull/bridge/invoke.hpp"
 
 namespace vorn {
 

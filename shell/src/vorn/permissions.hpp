@@ -2,7 +2,7 @@
 
 // vorn's permission table: what page script in the window `main` may send.
 
-#include "hull/acl.hpp"
+#include "hull/bridge/acl.hpp"
 
 namespace vorn {
 

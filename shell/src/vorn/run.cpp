@@ -1,8 +1,8 @@
 #include "vorn/run.hpp"
 
 #include "hull/app.hpp"
-#include "hull/fatal.hpp"
-#include "hull/opener.hpp"
+#include "hull/base/fatal.hpp"
+#include "hull/sections/opener.hpp"
 #include "vorn/context.hpp"
 #include "vorn/greet.hpp"
 

@@ -3,11 +3,11 @@
 // that exactly the calls with this run's key and both callback identifiers are answered, and that every
 // answer encodes as valid JSON text.
 
-#include "hull/bridge.hpp"
-#include "hull/channel.hpp"
-#include "hull/message.hpp"
-#include "hull/opener.hpp"
-#include "hull/text.hpp"
+#include "hull/base/text.hpp"
+#include "hull/bridge/call_gate.hpp"
+#include "hull/bridge/message.hpp"
+#include "hull/sections/channel.hpp"
+#include "hull/sections/opener.hpp"
 #include "vorn/greet.hpp"
 #include "vorn/permissions.hpp"
 

@@ -1,7 +1,7 @@
 // glob_match against a plain dynamic-programming matcher that follows every path a star can take. The
 // input is the pattern, a zero byte, then the text.
 
-#include "hull/glob.hpp"
+#include "hull/base/glob.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // has the promised layout (no "+", no ".0", no trailing zeros after a point), and no text with fewer
 // significant digits reads back to it.
 
-#include "hull/args.hpp"
+#include "hull/bridge/args.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The page origin's request handler with any bytes as the request address, against vorn's real
 // embedded files: every request gets one well-formed answer, and only a missing page may give 500.
 
-#include "hull/request.hpp"
+#include "hull/serve/request.hpp"
 #include "vorn/context.hpp"
 
 #include <cstdint>

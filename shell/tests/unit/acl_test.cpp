@@ -1,4 +1,4 @@
-#include "hull/acl.hpp"
+#include "hull/bridge/acl.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "hull/args.hpp"
+#include "hull/bridge/args.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "hull/content_type.hpp"
+#include "hull/serve/content_type.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

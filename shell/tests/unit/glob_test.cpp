@@ -1,4 +1,4 @@
-#include "hull/glob.hpp"
+#include "hull/base/glob.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "hull/message.hpp"
+#include "hull/bridge/message.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "hull/assets.hpp"
-#include "hull/request.hpp"
+#include "hull/serve/assets.hpp"
+#include "hull/serve/request.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

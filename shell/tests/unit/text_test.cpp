@@ -1,4 +1,4 @@
-#include "hull/text.hpp"
+#include "hull/base/text.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,0 +1,130 @@
+#pragma once
+
+// What the shell needs from a windowing backend. The GTK/WebKitGTK backend in gtk/ is the only one;
+// nothing outside that folder includes a toolkit header.
+
+#include "hull/base/result.hpp"
+#include "hull/bridge/invoke.hpp"
+#include "hull/config.hpp"
+#include "hull/serve/request.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hull {
+
+// How a window's web view is set up: where its page comes from, what runs in it before the page and
+// where page script's commands go.
+struct WebviewSetup {
+    std::string origin;    // "hull://localhost"
+    std::string start_url; // "hull://localhost/"
+    std::string data_dir;  // empty: the engine's default
+    std::string cache_dir;
+    std::vector<std::string> document_scripts; // in registration order
+    std::function<Response(std::string_view address)> serve;
+    std::function<void(std::string_view message, const Caller& caller, Responder::Sink reply)> on_message;
+    Icon icon;
+};
+
+// A snapshot of a window's state, for the window section's queries.
+struct WindowFacts {
+    std::string title;
+    int x = 0, y = 0;          // outer position, logical pixels
+    int width = 0, height = 0; // inner size, logical pixels
+    double scale_factor = 1;
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool focused = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool visible = false;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool always_on_top = false;
+    bool devtools = false; // the web view's developer extras (its web inspector) are switched on
+};
+
+// A point and a rectangle of the desktop, in logical pixels.
+struct Point {
+    int x = 0, y = 0;
+};
+struct Rect {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+// A monitor as the desktop lays it out.
+struct MonitorFacts {
+    std::string name; // empty when the display names none
+    Rect bounds;
+    Rect work_area; // the part that panels and docks leave free
+    double scale_factor = 1;
+    bool primary = false;
+};
+
+// What the desktop's theme says about light and dark. A backend fills in what its toolkit knows: a
+// toolkit may state the user's preference outright, or only name the theme in use.
+struct ThemeFacts {
+    bool prefers_dark = false;
+    std::string name; // empty when the toolkit names no theme
+};
+
+enum class WindowAction {
+    minimize,
+    maximize,
+    unmaximize,
+    toggle_maximize,
+    close,
+    start_dragging,
+    toggle_devtools,
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Creates a window with its web view and shows it.
+    [[nodiscard]] virtual Status create_window(const WindowConfig& window, WebviewSetup setup) = 0;
+
+    // Runs the event loop. `on_ready` runs once the loop is up; the call returns when the last window
+    // has been destroyed (or `quit` was called).
+    virtual void run(std::function<void()> on_ready) = 0;
+
+    // Ends the event loop the way closing every window does.
+    virtual void quit() = 0;
+
+    [[nodiscard]] virtual std::optional<WindowFacts> window_facts(std::string_view label) = 0;
+
+    // Applies `action` to the window `label`; false when there is no such window.
+    virtual bool perform(std::string_view label, WindowAction action) = 0;
+
+    // The labels of the open windows. Each window has one web view, under the same label.
+    [[nodiscard]] virtual std::vector<std::string> window_labels() = 0;
+
+    // Runs `script` in the page of the web view `label`, without waiting for it; nothing happens when
+    // there is no such web view.
+    virtual void evaluate_script(std::string_view label, std::string script) = 0;
+
+    [[nodiscard]] virtual std::vector<MonitorFacts> monitors() = 0;
+
+    // Where the pointer is on the desktop, in logical pixels; nothing when the display has no pointer.
+    [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
+
+    [[nodiscard]] virtual ThemeFacts theme() = 0;
+
+    // Opens an address with the desktop's default handler.
+    [[nodiscard]] virtual Status open_url(std::string_view url) = 0;
+
+    // Shows the given files selected in the file manager.
+    [[nodiscard]] virtual Status reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
+};
+
+// Initialises the toolkit and makes the backend; fails when there is no display to open.
+[[nodiscard]] Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name);
+
+} // namespace hull

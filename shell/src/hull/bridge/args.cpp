@@ -1,0 +1,181 @@
+#include "hull/bridge/args.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace hull {
+namespace {
+
+std::string wrap(const Invocation& call, std::string_view key, std::string_view error)
+{
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
+           "`: " + std::string(error);
+}
+
+std::string invalid_type(const Json& value, std::string_view expected)
+{
+    return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
+
+// The member `key` of the JSON arguments: an error for a bytes payload or a missing member; nullptr
+// is never returned.
+Result<const Json*> member(const Invocation& call, std::string_view key)
+{
+    const std::string label(command_label(call.command));
+    if (!std::holds_alternative<Json>(call.args))
+        return Error{wrap(call,
+                          key,
+                          "command " + label + " expected a value for key " + std::string(key) +
+                              " but the IPC call used a bytes payload")};
+    const Json& args = std::get<Json>(call.args);
+    if (args.is_object()) {
+        if (const auto found = args.find(key); found != args.end())
+            return &*found;
+    }
+    return Error{wrap(call, key, "command " + label + " missing required key " + std::string(key))};
+}
+
+} // namespace
+
+std::string_view command_label(std::string_view command)
+{
+    if (const auto name = split_plugin_command(command); name && !name->name.empty())
+        return name->name;
+    return command;
+}
+
+Result<std::string> string_arg(const Invocation& call, std::string_view key, std::string_view expected)
+{
+    auto value = member(call, key);
+    if (!value)
+        return Error{value.error()};
+    if (!value.value()->is_string())
+        return Error{wrap(call, key, invalid_type(*value.value(), expected))};
+    return value.value()->get<std::string>();
+}
+
+Result<std::optional<std::string>> optional_string_arg(const Invocation& call, std::string_view key)
+{
+    // A missing member and null both mean "not given"; a bytes payload is still an error, since it
+    // cannot carry named arguments at all.
+    if (std::holds_alternative<Json>(call.args)) {
+        const Json& args = std::get<Json>(call.args);
+        if (!args.is_object() || !args.contains(key) || args.at(key).is_null())
+            return std::optional<std::string>();
+    }
+    auto value = string_arg(call, key);
+    if (!value)
+        return Error{value.error()};
+    return std::optional<std::string>(std::move(value).value());
+}
+
+Result<std::vector<std::string>> string_list_arg(const Invocation& call, std::string_view key)
+{
+    auto value = member(call, key);
+    if (!value)
+        return Error{value.error()};
+    const Json& list = *value.value();
+    if (!list.is_array())
+        return Error{wrap(call, key, invalid_type(list, "a sequence"))};
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const Json& item : list) {
+        if (!item.is_string())
+            return Error{wrap(call, key, invalid_type(item, "a string"))};
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key)
+{
+    auto value = member(call, key);
+    if (!value)
+        return Error{value.error()};
+    const Json& number = *value.value();
+    if (!number.is_number_integer())
+        return Error{wrap(call, key, invalid_type(number, "u32"))};
+    // Values built in C++ may hold a non-negative number as signed; read from text it is unsigned.
+    const bool in_range = number.is_number_unsigned()
+                              ? number.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                              : number.get<std::int64_t>() >= 0 &&
+                                    number.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
+    if (in_range)
+        return static_cast<std::uint32_t>(number.get<std::int64_t>());
+    return Error{wrap(call, key, "invalid value: " + describe_json_value(number) + ", expected u32")};
+}
+
+std::string describe_json_value(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_unsigned:
+        return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer:
+        return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + shortest_number_text(value.get<double>()) + "`";
+    case Json::value_t::string:
+        return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::array:
+        return "sequence";
+    case Json::value_t::object:
+        return "map";
+    case Json::value_t::binary:
+        return "byte array";
+    case Json::value_t::discarded:
+        break;
+    }
+    return "unknown value";
+}
+
+std::string shortest_number_text(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+
+    // std::to_chars without a precision gives the shortest digits that read back to the same double,
+    // here as "[-]d[.ddd]e±XX"; only the layout is ours.
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const auto e = text.find('e');
+    std::string_view mantissa = text.substr(0, e);
+    std::string out;
+    if (mantissa.starts_with('-')) {
+        out = "-";
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa) {
+        if (c != '.')
+            digits.push_back(c);
+    }
+    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+
+    // The value is 0.d1d2...dk times 10^point, with k digits.
+    const int k = static_cast<int>(digits.size());
+    const int point = exponent + 1;
+    if (k <= point && point <= 21) {
+        out += digits + std::string(static_cast<std::size_t>(point - k), '0');
+    } else if (0 < point && point <= 21) {
+        out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    } else if (-6 < point && point <= 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (k > 1)
+            out += "." + digits.substr(1);
+        out += "e" + std::to_string(point - 1);
+    }
+    return out;
+}
+
+} // namespace hull

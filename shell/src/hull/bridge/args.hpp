@@ -1,0 +1,46 @@
+#pragma once
+
+// Reading a command's named arguments, with the exact texts page script receives when they are
+// missing or of the wrong type. Every error is already wrapped as
+// "invalid args `{key}` for command `{command}`: {error}", ready to be passed to Responder::reject.
+
+#include "hull/base/result.hpp"
+#include "hull/bridge/invoke.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hull {
+
+// The command as argument errors name it: "greet" stays "greet", "plugin:opener|open_url" is
+// "open_url".
+[[nodiscard]] std::string_view command_label(std::string_view command);
+
+// A required string argument. `expected` names the wanted type in the invalid-type error ("a string",
+// or "a borrowed string" for a handler that only looks at the text).
+[[nodiscard]] Result<std::string> string_arg(const Invocation& call, std::string_view key,
+                                             std::string_view expected = "a string");
+
+// A string argument that may be missing or null.
+[[nodiscard]] Result<std::optional<std::string>> optional_string_arg(const Invocation& call, std::string_view key);
+
+// A required list of strings.
+[[nodiscard]] Result<std::vector<std::string>> string_list_arg(const Invocation& call, std::string_view key);
+
+// A required whole number from 0 to 4294967295.
+[[nodiscard]] Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key);
+
+// How an invalid-type error names a JSON value: "null", "boolean `true`", "integer `-3`",
+// "floating point `1.5`", "string \"x\"", "sequence" or "map".
+[[nodiscard]] std::string describe_json_value(const Json& value);
+
+// The shortest decimal text that reads back to exactly `value`, laid out the way script engines print
+// numbers (plain digits from 1e-6 up to below 1e21, exponent form outside that range) except that the
+// exponent carries no "+" and an integral value no ".0": 1.5 -> "1.5", 2.0 -> "2", 1e300 -> "1e300",
+// 5e-324 -> "5e-324", -0.0 -> "-0".
+[[nodiscard]] std::string shortest_number_text(double value);
+
+} // namespace hull

@@ -1,0 +1,124 @@
+#include "hull/bridge/call_gate.hpp"
+
+#include "hull/bridge/message.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace hull {
+namespace {
+
+// One diagnostic line for a call that gets no answer. It names the caller, never the message: the
+// message may carry a key, and its text is the page's to choose.
+void report_drop(const Caller& caller, std::string_view reason)
+{
+    const std::string window = Json(caller.window).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string url = Json(caller.url).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fprintf(stderr,
+                 "hull: dropped a command message from window %s at %s: %.*s\n",
+                 window.c_str(),
+                 url.c_str(),
+                 static_cast<int>(reason.size()),
+                 reason.data());
+}
+
+// Compares in time that depends only on the lengths, so the key cannot be found out byte by byte.
+bool same_key(std::string_view expected, std::string_view given)
+{
+    if (expected.empty() || expected.size() != given.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return difference == 0;
+}
+
+std::string not_allowed(std::string_view command) { return "Command " + std::string(command) + " not allowed by ACL"; }
+
+std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
+
+} // namespace
+
+Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers)
+    : m_table(table)
+    , m_invoke_key(std::move(invoke_key))
+    , m_receivers(std::move(receivers))
+{
+}
+
+void Bridge::receive(std::string_view message, const Caller& caller, Responder::Sink reply)
+{
+    // This runs inside a toolkit callback: nothing may leave it as an exception. A failure after the
+    // key check still answers the call, one before it drops the message.
+    std::optional<Responder> responder;
+    std::string command;
+    try {
+        auto parsed = parse_message(message);
+        if (!parsed) {
+            report_drop(caller, "the message is " + parsed.error());
+            return;
+        }
+        PostedMessage& posted = parsed.value();
+
+        // Gate step 1: only the shell's own scripts know this run's key.
+        if (!posted.key || !same_key(m_invoke_key, *posted.key)) {
+            report_drop(caller, "the invocation key is missing or wrong");
+            return;
+        }
+        if (!posted.callback || !posted.error) {
+            report_drop(caller, "the message has no callback identifiers");
+            return;
+        }
+        responder.emplace(std::move(reply));
+        if (!posted.call) {
+            responder->reject(posted.call.error());
+            return;
+        }
+        command = std::move(posted.call.value().command);
+        Invocation call{command, std::move(posted.call.value().payload), caller};
+
+        // Gate step 2: the access check.
+        const auto entries = resolve_access(m_table, command, caller.window, caller.webview, origin_of(caller.url));
+
+        bool handled = false;
+        if (const auto name = split_plugin_command(command)) {
+            // Gate step 3: section and plugin commands run only with a grant. The internal channel fetch
+            // carries no permission of its own and is let through for every page.
+            if (!entries && command != channel_fetch_command) {
+                responder->reject(not_allowed(command));
+                return;
+            }
+            if (entries)
+                call.scopes = scopes_for(m_table, name->section, *entries);
+            handled = m_receivers.plugin && m_receivers.plugin(*name, call, *responder);
+        } else {
+            // Gate step 4: without permissions of the application's own, its commands are not looked up.
+            if (m_table.has_app_permissions && !entries) {
+                responder->reject(not_allowed(command));
+                return;
+            }
+            handled = m_receivers.application && m_receivers.application(call, *responder);
+        }
+        // Gate step 6: a receiver that does not know the command leaves it unanswered.
+        if (!handled)
+            responder->reject(not_found(command));
+    } catch (const std::exception& failure) {
+        // Before the key check only running out of memory can throw; the text of other exceptions
+        // stays out of the diagnostic, which must never echo the message.
+        if (responder)
+            responder->reject("Command " + command + " failed: " + failure.what());
+        else
+            report_drop(caller,
+                        dynamic_cast<const std::bad_alloc*>(&failure) ? "reading it ran out of memory"
+                                                                      : "reading it failed");
+    } catch (...) {
+        if (responder)
+            responder->reject("Command " + command + " failed");
+        else
+            report_drop(caller, "reading it failed");
+    }
+}
+
+} // namespace hull

@@ -1,0 +1,39 @@
+#pragma once
+
+// The native end of the command transport: parses what page script posted, applies the call gate
+// (invocation key, then permission table) and hands the call to its receiver.
+
+#include "hull/bridge/acl.hpp"
+#include "hull/bridge/invoke.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace hull {
+
+// The internal channel section. The gate lets its fetch through without a permission entry.
+inline constexpr std::string_view channel_section = "__hull_channel__";
+inline constexpr std::string_view channel_fetch_command = "plugin:__hull_channel__|fetch";
+
+struct Receivers {
+    // "plugin:<section>|<command>" calls, after the permission check let them through.
+    std::function<bool(const CommandName&, const Invocation&, Responder&)> plugin;
+    // Bare names ("greet").
+    CommandHandler application;
+};
+
+class Bridge {
+public:
+    Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers);
+
+    // `message` is the raw text the transport script posted. `reply` is called at most once: never for
+    // a call dropped for a wrong key or a message too broken to name a call.
+    void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
+
+private:
+    const PermissionTable& m_table;
+    std::string m_invoke_key;
+    Receivers m_receivers;
+};
+
+} // namespace hull

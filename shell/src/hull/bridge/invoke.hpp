@@ -1,0 +1,103 @@
+#pragma once
+
+// One command from page script, as the native side sees it, and the one-shot answer to it.
+
+#include "hull/base/bytes.hpp"
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace hull {
+
+using Json = nlohmann::json;
+
+// Who sent a command: the labels of the calling window and web view, and the web view's current
+// address (which decides whether the call comes from a page the shell serves itself).
+struct Caller {
+    std::string window;
+    std::string webview;
+    std::string url;
+};
+
+// Named JSON arguments, or raw bytes when the page passed a byte array.
+using Payload = std::variant<Json, Bytes>;
+
+// Scope values from the permission table: what a command may act on (allow) and may not (deny).
+// Their meaning is the receiving service's; the opener reads `{"url": pattern}` objects.
+struct ScopeLists {
+    std::vector<Json> allow;
+    std::vector<Json> deny;
+};
+
+struct Invocation {
+    std::string command;
+    Payload args;
+    Caller caller;
+    // Filled in by the call gate for a section or plugin command: the global scope of its section and
+    // the command scopes of the grants that let it through. Empty for application commands.
+    ScopeLists scopes = {};
+};
+
+// What page script receives: a fulfilled value or a rejection value (an error text, as a JSON string).
+struct Answer {
+    bool ok = true;
+    Json value;
+};
+
+// Settles the caller's pending call exactly once; later calls are ignored, so a handler that answers
+// twice by mistake cannot confuse the page.
+class Responder {
+public:
+    using Sink = std::function<void(Answer)>;
+
+    explicit Responder(Sink sink)
+        : m_sink(std::move(sink))
+    {
+    }
+
+    void resolve(Json value) { settle(Answer{true, std::move(value)}); }
+    void reject(std::string message) { settle(Answer{false, Json(std::move(message))}); }
+    bool answered() const { return m_answered; }
+
+private:
+    void settle(Answer answer)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        if (m_sink)
+            m_sink(std::move(answer));
+    }
+
+    Sink m_sink;
+    bool m_answered = false;
+};
+
+// A receiver of commands: reports whether it handled the call. When it did, it has answered (or will
+// answer) through the responder; when it did not, it has not touched the responder.
+using CommandHandler = std::function<bool(const Invocation&, Responder&)>;
+
+// "plugin:window|minimize" -> {"window", "minimize"}; an application command has no section.
+struct CommandName {
+    std::string_view section;
+    std::string_view name;
+};
+[[nodiscard]] inline std::optional<CommandName> split_plugin_command(std::string_view command)
+{
+    constexpr std::string_view prefix = "plugin:";
+    if (!command.starts_with(prefix))
+        return std::nullopt;
+    command.remove_prefix(prefix.size());
+    const auto bar = command.find('|');
+    if (bar == std::string_view::npos)
+        return CommandName{command, {}};
+    return CommandName{command.substr(0, bar), command.substr(bar + 1)};
+}
+
+} // namespace hull

@@ -1,0 +1,304 @@
+#include "hull/bridge/message.hpp"
+
+#include "hull/base/text.hpp"
+#include "hull/bridge/args.hpp"
+
+#include <array>
+#include <exception>
+
+namespace hull {
+namespace {
+
+constexpr std::string_view rejection_prefix = "invalid command message: ";
+
+// The code unit of a "\uXXXX" escape starting at `at`, or -1 when there is none.
+long escaped_unit(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hex_digit_value(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JSON.stringify writes a string with an unpaired UTF-16 surrogate as a lone "\ud800" escape, which
+// the JSON reader refuses outright. Replacing such escapes with "\ufffd" keeps the rest of the message
+// readable, so the call can be answered instead of vanishing. Returns whether anything was replaced.
+// A backslash only ever stands inside a string in valid JSON, so escapes are found without tracking
+// where strings begin and end.
+bool replace_lone_surrogates(std::string& text)
+{
+    if (text.find("\\u") == std::string::npos)
+        return false;
+    std::string out;
+    out.reserve(text.size());
+    bool replaced = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const long unit = escaped_unit(text, i);
+        if (unit < 0) {
+            out.append(text, i, 2); // "\n", "\\", ...: the escaped character is never an escape itself
+            i += 2;
+        } else if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, i + 6))) {
+            out.append(text, i, 12);
+            i += 12;
+        } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+            out.append("\\ufffd");
+            replaced = true;
+            i += 6;
+        } else {
+            out.append(text, i, 6);
+            i += 6;
+        }
+    }
+    text = std::move(out);
+    return replaced;
+}
+
+// One pass over the text that neither builds values nor recurses: nlohmann's event parser keeps its
+// nesting on the heap. It measures the nesting and notes the envelope members, so that a message too
+// deep to turn into values can still be answered.
+class EnvelopeReader final : public nlohmann::json_sax<Json> {
+public:
+    enum class Member { other, key, callback, error, cmd };
+
+    bool null() override { return value_seen(); }
+    bool boolean(bool) override { return value_seen(); }
+    bool number_integer(number_integer_t value) override
+    {
+        // nlohmann reports non-negative whole numbers as unsigned; this is a negative one.
+        (void)value;
+        return value_seen();
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (m_depth == 1) {
+            if (m_member == Member::callback) {
+                callback = value;
+                return done_member();
+            }
+            if (m_member == Member::error) {
+                error = value;
+                return done_member();
+            }
+        }
+        return value_seen();
+    }
+    bool number_float(number_float_t, const string_t&) override { return value_seen(); }
+    bool string(string_t& value) override
+    {
+        if (m_depth == 1 && m_member == Member::key) {
+            invoke_key = std::move(value);
+            return done_member();
+        }
+        return value_seen();
+    }
+    bool binary(binary_t&) override { return value_seen(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth == 0)
+            top_level_is_object = false;
+        return open();
+    }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override
+    {
+        if (m_depth == 1) {
+            if (name == "key")
+                m_member = Member::key;
+            else if (name == "callback")
+                m_member = Member::callback;
+            else if (name == "error")
+                m_member = Member::error;
+            else
+                m_member = Member::other;
+        }
+        return true;
+    }
+    // Only the position goes into the reason: the reader's own message quotes the text around the
+    // fault, which may be the key or anything else the page chose to post.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
+    {
+        parse_failure = "syntax error at byte " + std::to_string(position);
+        return false;
+    }
+
+    std::optional<std::string> invoke_key;
+    std::optional<std::uint64_t> callback;
+    std::optional<std::uint64_t> error;
+    std::size_t max_depth = 0;
+    bool top_level_is_object = true;
+    std::string parse_failure;
+
+private:
+    // A member of the call object whose value is not what the envelope wants: a later duplicate
+    // overrides an earlier one, as it does when the object is read into values.
+    bool value_seen()
+    {
+        if (m_depth == 0)
+            top_level_is_object = false;
+        if (m_depth == 1) {
+            if (m_member == Member::key)
+                invoke_key.reset();
+            else if (m_member == Member::callback)
+                callback.reset();
+            else if (m_member == Member::error)
+                error.reset();
+        }
+        return done_member();
+    }
+    bool done_member()
+    {
+        if (m_depth == 1)
+            m_member = Member::other;
+        return true;
+    }
+    bool open()
+    {
+        if (m_depth == 1)
+            value_seen();
+        ++m_depth;
+        if (m_depth > max_depth)
+            max_depth = m_depth;
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_depth = 0;
+    Member m_member = Member::other;
+};
+
+Error rejection(std::string_view reason) { return Error{std::string(rejection_prefix) + std::string(reason)}; }
+
+Result<PostedCall> read_call(const Json& object)
+{
+    const auto cmd = object.find("cmd");
+    if (cmd == object.end())
+        return rejection("`cmd` is missing");
+    if (!cmd->is_string())
+        return rejection("`cmd` must be a string, found " + describe_json_value(*cmd));
+
+    const auto payload = object.find("payload");
+    const auto bytes = object.find("bytes");
+    if (payload != object.end() && bytes != object.end())
+        return rejection("it carries both `payload` and `bytes`");
+    if (payload != object.end())
+        return PostedCall{cmd->get<std::string>(), *payload};
+    if (bytes == object.end())
+        return rejection("`payload` is missing");
+    if (!bytes->is_string())
+        return rejection("`bytes` must be a base64 string, found " + describe_json_value(*bytes));
+    auto decoded = base64_decode(bytes->get_ref<const std::string&>());
+    if (!decoded)
+        return rejection("`bytes` is not valid base64");
+    return PostedCall{cmd->get<std::string>(), std::move(*decoded)};
+}
+
+} // namespace
+
+Result<PostedMessage> parse_message(std::string_view text)
+{
+    // Broken text is repaired only far enough to read the envelope; the call itself is then refused
+    // with the reason, since its arguments are not what page script sent.
+    std::string reason;
+    std::string repaired;
+    if (!is_valid_utf8(text)) {
+        repaired = utf8_lossy(text);
+        reason = "it is not valid UTF-8";
+    } else {
+        repaired = std::string(text);
+    }
+    if (replace_lone_surrogates(repaired) && reason.empty())
+        reason = "a string in it holds an unpaired UTF-16 surrogate";
+
+    EnvelopeReader envelope;
+    const bool read = Json::sax_parse(repaired, &envelope, Json::input_format_t::json, true);
+    if (!read)
+        return Error{"not JSON (" + envelope.parse_failure + ")"};
+    if (!envelope.top_level_is_object)
+        return Error{"not a JSON object"};
+
+    PostedMessage message;
+    message.key = std::move(envelope.invoke_key);
+    message.callback = envelope.callback;
+    message.error = envelope.error;
+    if (!reason.empty()) {
+        message.call = rejection(reason);
+    } else if (envelope.max_depth > max_message_depth) {
+        message.call = rejection("it is nested deeper than " + std::to_string(max_message_depth) + " levels");
+    } else {
+        try {
+            message.call = read_call(Json::parse(repaired));
+        } catch (const std::exception& failure) {
+            // The event pass accepted the same text, so this is not expected; refuse rather than throw.
+            message.call = rejection(failure.what());
+        }
+    }
+    return message;
+}
+
+std::string encode_answer(const Answer& answer)
+{
+    Json out = Json::object();
+    out["ok"] = answer.ok;
+    out["value"] = answer.value;
+    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Bytes> base64_decode(std::string_view text)
+{
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=')
+        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const auto sextet = alphabet.find(text[i]);
+        if (sextet == std::string_view::npos)
+            return std::nullopt;
+        group = (group << 6) | static_cast<std::uint32_t>(sextet);
+        if (i % 4 == 3) {
+            out.push_back(static_cast<std::uint8_t>(group >> 16));
+            out.push_back(static_cast<std::uint8_t>(group >> 8));
+            out.push_back(static_cast<std::uint8_t>(group));
+            group = 0;
+        }
+    }
+    // The last group: two characters carry one byte, three carry two; the bits below them must be
+    // zero, or the text is not what an encoder writes.
+    if (padding == 2) {
+        if ((group & 0xF) != 0)
+            return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(group >> 4));
+    } else if (padding == 1) {
+        if ((group & 0x3) != 0)
+            return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(group >> 10));
+        out.push_back(static_cast<std::uint8_t>(group >> 2));
+    }
+    return out;
+}
+
+} // namespace hull

@@ -1,0 +1,18 @@
+#pragma once
+
+// The internal channel section. Channels carry data that a command streams back to page script;
+// nothing in this application opens one, so every fetch names a channel that does not exist. The
+// gate lets "plugin:__hull_channel__|fetch" through without a permission entry.
+
+#include "hull/bridge/call_gate.hpp"
+#include "hull/sections/section.hpp"
+
+namespace hull {
+
+class ChannelService final : public Service {
+public:
+    std::string_view name() const override { return channel_section; }
+    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+};
+
+} // namespace hull

@@ -1,0 +1,58 @@
+#pragma once
+
+// The "event" section: page script listens for named events and emits them, to every listener or to
+// those of one target. A listener lives in the web view that registered it; an event reaches it by
+// running its callback there, __HULL_INTERNALS__.runCallback(handler, {event, id, payload}).
+
+#include "hull/backend.hpp"
+#include "hull/sections/section.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hull {
+
+// Whom an event is for, or which events a listener hears: anyone, or the window or web view with one
+// label. A listener that hears any target takes every event of its name; an event for any target
+// reaches every listener of its name; otherwise the labels must agree.
+struct EventTarget {
+    enum class Kind { any, label };
+    Kind kind = Kind::any;
+    std::string label;
+    bool operator==(const EventTarget&) const = default;
+};
+
+// Event names hold only letters, digits, '-', '/', ':' and '_', and at least one of them.
+[[nodiscard]] bool is_valid_event_name(std::string_view name);
+
+class EventService final : public Service {
+public:
+    explicit EventService(Backend& backend)
+        : m_backend(backend)
+    {
+    }
+
+    [[nodiscard]] std::string_view name() const override { return "event"; }
+    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
+    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+
+private:
+    struct Listener {
+        std::uint32_t id;
+        std::string event;
+        std::string webview; // where its callback lives
+        EventTarget target;
+        std::uint32_t handler;
+    };
+
+    void listen(const Invocation& call, Responder& responder);
+    void unlisten(const Invocation& call, Responder& responder);
+    void emit(const Invocation& call, Responder& responder, bool to_target);
+
+    Backend& m_backend;
+    std::vector<Listener> m_listeners; // in the order they were registered, which is the delivery order
+    std::uint32_t m_last_id = 0;
+};
+
+} // namespace hull

@@ -1,0 +1,57 @@
+#pragma once
+
+// The "opener" section: opens web, mail and telephone addresses with the desktop's default handler and
+// shows files in the file manager. Which addresses it may open is the permission table's business: the
+// call gate hands it the scope values of its section with every call.
+
+#include "hull/sections/section.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hull {
+
+// What the opener does on the desktop. Taken from the backend when the service is attached to it;
+// tests supply their own.
+struct OpenerActions {
+    std::function<Status(std::string_view url)> open_url;
+    std::function<Status(const std::vector<std::string>& paths)> reveal;
+};
+
+struct OpenerOptions {
+    // Every page gets a script that sends clicks on outward links (target "_blank", or Ctrl or Shift
+    // held) with a web, mail or telephone address to "open_url" instead of letting the web view
+    // follow them.
+    bool intercept_links = false;
+};
+
+class OpenerService final : public Service {
+public:
+    explicit OpenerService(OpenerOptions options, OpenerActions actions = {});
+
+    [[nodiscard]] std::string_view name() const override { return "opener"; }
+    // Uses the backend for the actions not given to the constructor.
+    void attach(Backend& backend) override;
+    // The opener has no settings of its own; it accepts none (null) or an object.
+    [[nodiscard]] Status init(const Json& settings) override;
+    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
+    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+
+private:
+    void open_url(const Invocation& call, Responder& responder);
+    void reveal_item_in_dir(const Invocation& call, Responder& responder);
+
+    OpenerOptions m_options;
+    OpenerActions m_actions;
+};
+
+[[nodiscard]] ServicePtr make_opener_service(OpenerOptions options, OpenerActions actions = {});
+
+// The opener's address check: refused when a deny entry matches, allowed when an allow entry does.
+// An entry is an object whose "url" glob matches the whole address; since no entry names a program to
+// open with, a call that asks for one (`with`) matches none.
+[[nodiscard]] bool opener_may_open(const ScopeLists& scopes, std::string_view url, bool with_program);
+
+} // namespace hull

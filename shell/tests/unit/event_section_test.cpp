@@ -1,0 +1,249 @@
+#include "fake_backend.hpp"
+#include "hull/sections/event.hpp"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hull::Json;
+using hull::testing::FakeBackend;
+
+struct Outcome {
+    bool handled = false;
+    std::optional<hull::Answer> answer;
+};
+
+Outcome call(hull::EventService& service, std::string_view command, Json args, const std::string& caller = "main")
+{
+    Outcome outcome;
+    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
+    const hull::Invocation invocation{"plugin:event|" + std::string(command), std::move(args), {caller, caller, ""}};
+    outcome.handled = service.handle(command, invocation, responder);
+    return outcome;
+}
+
+// One callback run as the web view receives it: where, which callback, and the message.
+struct Delivery {
+    std::string webview;
+    std::uint32_t handler;
+    Json message;
+    bool operator==(const Delivery&) const = default;
+};
+
+// Reads a delivery script back. It names the callback as a number and carries the message as a
+// script string literal, which is JSON text in JSON string form.
+Delivery read_delivery(const std::pair<std::string, std::string>& script)
+{
+    const std::string& text = script.second;
+    const std::size_t run = text.find("internals.runCallback(") + std::string("internals.runCallback(").size();
+    const std::size_t parse = text.find(", JSON.parse(", run);
+    const std::size_t end = text.rfind(")); })(window.__HULL_INTERNALS__);");
+    Delivery delivery{script.first, static_cast<std::uint32_t>(std::stoul(text.substr(run, parse - run))), {}};
+    const std::size_t literal = parse + std::string(", JSON.parse(").size();
+    delivery.message = Json::parse(Json::parse(text.substr(literal, end - literal)).get<std::string>());
+    return delivery;
+}
+
+std::vector<Delivery> deliveries(FakeBackend& backend)
+{
+    std::vector<Delivery> out;
+    for (const auto& script : backend.scripts)
+        out.push_back(read_delivery(script));
+    backend.scripts.clear();
+    return out;
+}
+
+Json message(std::string_view event, std::uint32_t id, Json payload)
+{
+    return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
+}
+
+TEST(EventService, DeliveryRunsTheListenersCallbackInItsWebview)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    hull::EventService service(backend);
+
+    const Json any = {{"kind", "Any"}};
+    EXPECT_EQ(call(service, "listen", {{"event", "tick"}, {"target", any}, {"handler", 4242}}).answer->value, 1);
+    EXPECT_TRUE(call(service, "emit", {{"event", "tick"}, {"payload", 5}}).answer->ok);
+    ASSERT_EQ(backend.scripts.size(), 1u);
+    EXPECT_EQ(backend.scripts[0].first, "main");
+    EXPECT_EQ(backend.scripts[0].second,
+              "(function (internals) { if (internals && typeof internals.runCallback === 'function') "
+              "internals.runCallback(4242, JSON.parse(\"{\\\"event\\\":\\\"tick\\\",\\\"id\\\":1,\\\"payload\\\":5}\"))"
+              "; })(window.__HULL_INTERNALS__);");
+}
+
+TEST(EventService, EventsReachTheListenersTheirTargetSelects)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventService service(backend);
+    // 1: main hears every "tick"; 2: main hears "tick" for `other`; 3: other hears "tick" for itself;
+    // 4: other hears every "tock". A missing target means any.
+    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
+    ASSERT_EQ(call(service,
+                   "listen",
+                   {{"event", "tick"}, {"target", {{"kind", "AnyLabel"}, {"label", "other"}}}, {"handler", 12}})
+                  .answer->value,
+              2);
+    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"target", "other"}, {"handler", 13}}, "other").answer->value,
+              3);
+    ASSERT_EQ(call(service, "listen", {{"event", "tock"}, {"target", {{"kind", "Any"}}}, {"handler", 14}}, "other")
+                  .answer->value,
+              4);
+
+    const Json any = {{"kind", "Any"}};
+    struct Case {
+        std::string_view command;
+        Json args;
+        std::vector<std::pair<std::string, std::uint32_t>> reached; // web view, callback
+    };
+    const std::vector<Case> cases{
+        {"emit", {{"event", "tick"}}, {{"main", 11}, {"main", 12}, {"other", 13}}},
+        {"emit_to", {{"event", "tick"}, {"target", {{"kind", "AnyLabel"}, {"label", "main"}}}}, {{"main", 11}}},
+        {"emit_to", {{"event", "tick"}, {"target", "other"}}, {{"main", 11}, {"main", 12}, {"other", 13}}},
+        {"emit_to", {{"event", "tick"}, {"target", any}}, {{"main", 11}, {"main", 12}, {"other", 13}}},
+        {"emit_to", {{"event", "tick"}, {"target", "nobody"}}, {{"main", 11}}},
+        {"emit", {{"event", "tock"}}, {{"other", 14}}},
+        {"emit", {{"event", "unheard"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        ASSERT_TRUE(call(service, c.command, c.args).answer->ok);
+        std::vector<std::pair<std::string, std::uint32_t>> reached;
+        for (const Delivery& delivery : deliveries(backend)) {
+            reached.emplace_back(delivery.webview, delivery.handler);
+            EXPECT_EQ(delivery.message["event"], c.args["event"]);
+        }
+        EXPECT_EQ(reached, c.reached);
+    }
+}
+
+TEST(EventService, PayloadsArriveAsTheyWereSent)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    hull::EventService service(backend);
+    ASSERT_EQ(call(service, "listen", {{"event", "data"}, {"handler", 1}}).answer->value, 1);
+
+    // Strings that end script literals or lines, and a member that an object literal would not keep.
+    const Json rich = Json::parse(R"({"__proto__": {"x": 1}, "text": "a\"b\\c\n\u2028</script>'", "list": [1.5, null,
+        true], "ümlaut": "✓"})");
+    for (const Json& payload : {Json(), Json(0), Json("x"), rich}) {
+        SCOPED_TRACE(payload.dump());
+        Json args = {{"event", "data"}};
+        if (!payload.is_null())
+            args["payload"] = payload;
+        ASSERT_TRUE(call(service, "emit", args).answer->ok);
+        const std::vector<Delivery> got = deliveries(backend);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].message, message("data", 1, payload));
+    }
+}
+
+TEST(EventService, UnlistenEndsOnlyTheCallersOwnListener)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventService service(backend);
+    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
+    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->value, 2);
+
+    // Another web view, or the wrong event name, ends nothing; a second unlisten is harmless.
+    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}, "other").answer->ok);
+    EXPECT_TRUE(call(service, "unlisten", {{"event", "tock"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 99}}).answer->ok);
+
+    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
+}
+
+TEST(EventService, ListenersOfAClosedWindowAreForgotten)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventService service(backend);
+    ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
+    ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
+
+    // A new window under the old label shows a new page, which never registered callback 11.
+    backend.windows.erase("other");
+    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    backend.windows["other"] = {};
+    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    const std::vector<Delivery> got = deliveries(backend);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].handler, 12u);
+    EXPECT_EQ(got[1].handler, 12u);
+}
+
+TEST(EventService, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    hull::EventService service(backend);
+    const std::string rule = " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`";
+    struct Case {
+        std::string_view command;
+        Json args;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"listen",
+         {{"event", ""}, {"handler", 1}},
+         "invalid args `event` for command `listen`: the event name \"\"" + rule},
+        {"listen",
+         {{"event", "a b"}, {"handler", 1}},
+         "invalid args `event` for command `listen`: the event name \"a b\"" + rule},
+        {"emit", {{"event", "tick!"}}, "invalid args `event` for command `emit`: the event name \"tick!\"" + rule},
+        {"emit_to",
+         {{"event", "a.b"}, {"target", "main"}},
+         "invalid args `event` for command `emit_to`: the event name \"a.b\"" + rule},
+        {"unlisten",
+         {{"event", "ü"}, {"eventId", 1}},
+         "invalid args `event` for command `unlisten`: the event name \"ü\"" + rule},
+        {"listen",
+         {{"event", 5}, {"handler", 1}},
+         "invalid args `event` for command `listen`: invalid type: integer `5`, expected a string"},
+        {"listen",
+         {{"event", "tick"}},
+         "invalid args `handler` for command `listen`: command listen missing required key handler"},
+        {"listen",
+         {{"event", "tick"}, {"handler", -1}},
+         "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"},
+        {"listen",
+         {{"event", "tick"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 1}},
+         "invalid args `target` for command `listen`: unknown event target {\"kind\":\"Window\",\"label\":\"main\"}, "
+         "expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label"},
+        {"emit_to",
+         {{"event", "tick"}},
+         "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
+        {"unlisten",
+         {{"event", "tick"}},
+         "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        const Outcome outcome = call(service, c.command, c.args);
+        ASSERT_TRUE(outcome.handled);
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->value, c.error);
+    }
+    // Nothing was registered by the refused calls: the first good listener is number 1 and alone.
+    ASSERT_EQ(call(service, "listen", {{"event", "a-b/c:d_E9"}, {"handler", 7}}).answer->value, 1);
+    ASSERT_TRUE(call(service, "emit", {{"event", "a-b/c:d_E9"}}).answer->ok);
+    EXPECT_EQ(deliveries(backend).size(), 1u);
+    EXPECT_FALSE(call(service, "once", Json::object()).handled);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// A backend whose windows, monitors and pointer are plain records: the tests set them up, and read
+// back what the services did to them.
+
+#include "hull/backend.hpp"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hull::testing {
+
+class FakeBackend final : public Backend {
+public:
+    std::map<std::string, WindowFacts, std::less<>> windows;
+    std::vector<MonitorFacts> monitor_list;
+    std::optional<Point> cursor;
+    ThemeFacts theme_facts;
+
+    std::vector<std::pair<std::string, WindowAction>> performed;
+    std::vector<std::pair<std::string, std::string>> scripts; // web view label, script
+
+    Status create_window(const WindowConfig&, WebviewSetup) override { return Ok{}; }
+    void run(std::function<void()>) override {}
+    void quit() override {}
+    std::optional<WindowFacts> window_facts(std::string_view label) override
+    {
+        const auto it = windows.find(label);
+        return it == windows.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool perform(std::string_view label, WindowAction action) override
+    {
+        if (!windows.contains(label))
+            return false;
+        performed.emplace_back(std::string(label), action);
+        return true;
+    }
+    std::vector<std::string> window_labels() override
+    {
+        std::vector<std::string> labels;
+        for (const auto& [label, facts] : windows)
+            labels.push_back(label);
+        return labels;
+    }
+    void evaluate_script(std::string_view label, std::string script) override
+    {
+        if (windows.contains(label))
+            scripts.emplace_back(std::string(label), std::move(script));
+    }
+    std::vector<MonitorFacts> monitors() override { return monitor_list; }
+    std::optional<Point> cursor_position() override { return cursor; }
+    ThemeFacts theme() override { return theme_facts; }
+    Status open_url(std::string_view) override { return Ok{}; }
+    Status reveal_in_file_manager(const std::vector<std::string>&) override { return Ok{}; }
+};
+
+} // namespace hull::testing

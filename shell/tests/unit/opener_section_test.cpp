@@ -1,0 +1,193 @@
+#include "hull/js/scripts.hpp"
+#include "hull/sections/opener.hpp"
+#include "vorn/permissions.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hull::Json;
+
+// vorn's own opener scope, as the call gate hands it over.
+hull::ScopeLists vorn_opener_scope() { return vorn::permission_table().global_scopes.at("opener"); }
+
+TEST(OpenerMayOpen, AllowsWebMailAndTelephoneAddressesOnly)
+{
+    const hull::ScopeLists scope = vorn_opener_scope();
+    struct Case {
+        std::string_view url;
+        bool with_program;
+        bool allowed;
+    };
+    const std::vector<Case> cases{
+        {"https://example.com/a?b#c", false, true},
+        {"http://example.com", false, true},
+        {"mailto:someone@example.com", false, true},
+        {"tel:+44123", false, true},
+        {"https://", false, true},
+        {"https://example.com", true, false}, // naming a program to open with matches no entry
+        {"mailto:x", true, false},
+        {"ftp://example.com", false, false},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"HTTPS://example.com", false, false},
+        {"https:example.com", false, false},
+        {" https://example.com", false, false},
+        {"hull://localhost/", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.with_program ? " with a program" : ""));
+        EXPECT_EQ(hull::opener_may_open(scope, c.url, c.with_program), c.allowed);
+    }
+}
+
+TEST(OpenerMayOpen, DenyEntriesWinAndMalformedEntriesMatchNothing)
+{
+    hull::ScopeLists scope = vorn_opener_scope();
+    scope.deny = {{{"url", "https://blocked.example/*"}}};
+    EXPECT_FALSE(hull::opener_may_open(scope, "https://blocked.example/page", false));
+    EXPECT_TRUE(hull::opener_may_open(scope, "https://open.example/page", false));
+
+    const hull::ScopeLists odd{{Json("https://*"), {{"url", 5}}, {{"path", "*"}}}, {}};
+    EXPECT_FALSE(hull::opener_may_open(odd, "https://example.com", false));
+}
+
+// Records what the opener asked the desktop to do, and fails when told to.
+struct Desktop {
+    std::vector<std::string> opened;
+    std::vector<std::vector<std::string>> revealed;
+    std::optional<std::string> failure;
+
+    hull::OpenerActions actions()
+    {
+        return {
+            [this](std::string_view url) -> hull::Status {
+                if (failure)
+                    return hull::Error{*failure};
+                opened.emplace_back(url);
+                return hull::Ok{};
+            },
+            [this](const std::vector<std::string>& paths) -> hull::Status {
+                if (failure)
+                    return hull::Error{*failure};
+                revealed.push_back(paths);
+                return hull::Ok{};
+            },
+        };
+    }
+};
+
+struct Outcome {
+    bool handled = false;
+    std::optional<hull::Answer> answer;
+};
+
+Outcome send(hull::Service& opener, std::string_view command, hull::Payload args)
+{
+    Outcome outcome;
+    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
+    hull::Invocation call{
+        "plugin:opener|" + std::string(command), std::move(args), {"main", "main", "hull://localhost/"}};
+    call.scopes = vorn_opener_scope();
+    outcome.handled = opener.handle(command, call, responder);
+    return outcome;
+}
+
+void expect_answer(const Outcome& outcome, bool ok, const Json& value)
+{
+    ASSERT_TRUE(outcome.handled);
+    ASSERT_TRUE(outcome.answer.has_value());
+    EXPECT_EQ(outcome.answer->ok, ok);
+    EXPECT_EQ(outcome.answer->value, value);
+}
+
+TEST(OpenerService, OpensOnlyWhatTheAddressCheckAllows)
+{
+    Desktop desktop;
+    auto opener = hull::make_opener_service({.intercept_links = true}, desktop.actions());
+
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}}), true, nullptr);
+    expect_answer(send(*opener, "open_url", Json{{"url", "mailto:a@b.example"}, {"with", nullptr}}), true, nullptr);
+    expect_answer(send(*opener, "open_url", Json{{"url", "ftp://example.com/x"}}),
+                  false,
+                  "Not allowed to open url ftp://example.com/x");
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}, {"with", "firefox"}}),
+                  false,
+                  "Not allowed to open url https://example.com");
+    expect_answer(send(*opener, "open_url", Json::object()),
+                  false,
+                  "invalid args `url` for command `open_url`: command open_url missing required key url");
+    expect_answer(send(*opener, "open_url", Json{{"url", 5}}),
+                  false,
+                  "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string");
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://x.example"}, {"with", 1.5}}),
+                  false,
+                  "invalid args `with` for command `open_url`: invalid type: floating point `1.5`, expected a string");
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://example.com", "mailto:a@b.example"}));
+
+    desktop.failure = "no handler for this address";
+    expect_answer(send(*opener, "open_url", Json{{"url", "tel:123"}}), false, "no handler for this address");
+}
+
+TEST(OpenerService, RevealsEveryPathItIsGiven)
+{
+    Desktop desktop;
+    auto opener = hull::make_opener_service({}, desktop.actions());
+
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/tmp/a b", "relative/c"}}}), true, nullptr);
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", Json::array()}}), true, nullptr);
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", "/tmp/a"}}),
+                  false,
+                  "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"/tmp/a\", "
+                  "expected a sequence");
+    expect_answer(send(*opener, "reveal_item_in_dir", hull::Bytes{1, 2}),
+                  false,
+                  "invalid args `paths` for command `reveal_item_in_dir`: command reveal_item_in_dir expected a "
+                  "value for key paths but the IPC call used a bytes payload");
+    EXPECT_EQ(desktop.revealed, (std::vector<std::vector<std::string>>{{"/tmp/a b", "relative/c"}}));
+
+    desktop.failure = "no file manager";
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/x"}}}), false, "no file manager");
+}
+
+TEST(OpenerService, LeavesOtherCommandsToTheGate)
+{
+    Desktop desktop;
+    auto opener = hull::make_opener_service({}, desktop.actions());
+    EXPECT_FALSE(send(*opener, "open_path", Json{{"path", "/etc/passwd"}}).handled);
+    EXPECT_FALSE(send(*opener, "", Json::object()).handled);
+    EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST(OpenerService, AddsTheLinkScriptOnlyWithInterception)
+{
+    EXPECT_EQ(hull::make_opener_service({.intercept_links = true})->document_scripts(),
+              std::vector<std::string_view>{hull::scripts::opener_links});
+    EXPECT_TRUE(hull::make_opener_service({})->document_scripts().empty());
+}
+
+TEST(OpenerService, AcceptsNoSettingsOrAnObject)
+{
+    auto opener = hull::make_opener_service({});
+    EXPECT_TRUE(opener->init(nullptr).ok());
+    EXPECT_TRUE(opener->init(Json::object()).ok());
+    EXPECT_TRUE(opener->init(Json{{"requireLiteralLeadingDot", true}}).ok());
+
+    struct Case {
+        Json settings;
+        std::string_view found;
+    };
+    const std::vector<Case> cases{
+        {Json::array(), "sequence"}, {"x", "string \"x\""}, {5, "integer `5`"}, {true, "boolean `true`"}};
+    for (const Case& c : cases) {
+        const hull::Status status = opener->init(c.settings);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error(),
+                  "invalid settings for the opener service: expected null or an object, found " + std::string(c.found));
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "fake_backend.hpp"
+#include "hull/sections/window.hpp"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using hull::testing::FakeBackend;
+
+struct Outcome {
+    bool handled = false;
+    std::optional<hull::Answer> answer;
+};
+
+Outcome call(hull::Service& service, std::string_view command, hull::Json args, std::string caller = "main")
+{
+    Outcome outcome;
+    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
+    const hull::Invocation invocation{
+        "plugin:" + std::string(service.name()) + "|" + std::string(command), std::move(args), {caller, caller, ""}};
+    outcome.handled = service.handle(command, invocation, responder);
+    return outcome;
+}
+
+TEST(WindowService, ActsOnTheLabelledWindowOrTheCallersOwn)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {.resizable = true};
+    backend.windows["other"] = {.resizable = true};
+    hull::WindowService service(backend);
+
+    EXPECT_TRUE(call(service, "minimize", {{"label", "other"}}).answer->ok);
+    EXPECT_TRUE(call(service, "toggle_maximize", {{"label", "main"}}).answer->ok);
+    EXPECT_TRUE(call(service, "close", hull::Json::object()).answer->ok);
+    EXPECT_TRUE(call(service, "start_dragging", hull::Json::object(), "other").answer->ok);
+
+    const std::vector<std::pair<std::string, hull::WindowAction>> expected{
+        {"other", hull::WindowAction::minimize},
+        {"main", hull::WindowAction::toggle_maximize},
+        {"main", hull::WindowAction::close},
+        {"other", hull::WindowAction::start_dragging},
+    };
+    EXPECT_EQ(backend.performed, expected);
+}
+
+TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    hull::WindowService service(backend);
+    for (std::string_view command :
+         {"minimize", "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging", "is_maximized"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = call(service, command, {{"label", "ghost"}});
+        ASSERT_TRUE(outcome.handled);
+        ASSERT_TRUE(outcome.answer.has_value());
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->value, "window not found: no window is labelled `ghost`");
+    }
+    EXPECT_TRUE(backend.performed.empty());
+}
+
+TEST(WindowService, InternalToggleMaximizeActsOnlyOnResizableWindows)
+{
+    FakeBackend backend;
+    backend.windows["fixed"] = {.resizable = false};
+    backend.windows["main"] = {.resizable = true};
+    hull::WindowService service(backend);
+
+    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
+    EXPECT_TRUE(backend.performed.empty());
+    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "main").answer->ok);
+    ASSERT_EQ(backend.performed.size(), 1u);
+    EXPECT_EQ(backend.performed[0].second, hull::WindowAction::toggle_maximize);
+}
+
+TEST(WindowService, AnswersQueriesFromTheWindowsState)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {
+        .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
+    hull::WindowService service(backend);
+    EXPECT_EQ(call(service, "title", {}).answer->value, "Vorn");
+    EXPECT_EQ(call(service, "is_maximized", {}).answer->value, true);
+    EXPECT_EQ(call(service, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
+    EXPECT_EQ(call(service, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
+    EXPECT_FALSE(call(service, "set_title", {{"title", "x"}}).handled);
+}
+
+// Two monitors side by side: a plain one on the left with a panel along its top, and one at twice
+// the scale on its right, whose physical pixels start at twice its logical position.
+std::vector<hull::MonitorFacts> two_monitors()
+{
+    return {
+        {.name = "DP-1",
+         .bounds = {0, 0, 1920, 1080},
+         .work_area = {0, 32, 1920, 1048},
+         .scale_factor = 1,
+         .primary = true},
+        {.name = "", .bounds = {1920, 0, 1280, 720}, .work_area = {1920, 0, 1280, 720}, .scale_factor = 2},
+    };
+}
+
+const hull::Json left_monitor = hull::Json::parse(R"({"name": "DP-1", "scaleFactor": 1.0,
+    "position": {"x": 0, "y": 0}, "size": {"width": 1920, "height": 1080},
+    "workArea": {"position": {"x": 0, "y": 32}, "size": {"width": 1920, "height": 1048}}})");
+const hull::Json right_monitor = hull::Json::parse(R"({"name": null, "scaleFactor": 2.0,
+    "position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440},
+    "workArea": {"position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440}}})");
+
+TEST(WindowService, DescribesTheMonitorsInPhysicalPixels)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.monitor_list = two_monitors();
+    hull::WindowService service(backend);
+
+    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
+    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, left_monitor);
+    backend.monitor_list[0].primary = false;
+    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, nullptr);
+    backend.monitor_list.clear();
+    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array());
+}
+
+TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    hull::WindowService service(backend);
+    struct Case {
+        hull::WindowFacts window;
+        hull::Json expected;
+    };
+    const std::vector<Case> cases{
+        {{.x = 100, .y = 100, .width = 1000, .height = 700}, left_monitor},
+        {{.x = 1700, .y = 0, .width = 400, .height = 300}, left_monitor},  // 220 px left, 180 px right
+        {{.x = 1800, .y = 0, .width = 400, .height = 300}, right_monitor}, // 120 px left, 280 px right
+        {{.x = 1920, .y = 720, .width = 100, .height = 100}, nullptr},     // below the right monitor
+        {{.x = -500, .y = -500, .width = 100, .height = 100}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.x << "," << c.window.y << " " << c.window.width << "x"
+                                        << c.window.height);
+        backend.windows["main"] = c.window;
+        EXPECT_EQ(call(service, "current_monitor", {}).answer->value, c.expected);
+    }
+    EXPECT_EQ(call(service, "current_monitor", {{"label", "ghost"}}).answer->value,
+              "window not found: no window is labelled `ghost`");
+}
+
+TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    hull::WindowService service(backend);
+    struct Case {
+        hull::Json args;
+        bool ok;
+        hull::Json expected;
+    };
+    const std::vector<Case> cases{
+        {{{"x", 0}, {"y", 0}}, true, left_monitor},
+        {{{"x", 1919.5}, {"y", 1079}}, true, left_monitor},
+        {{{"x", 1920}, {"y", 0}}, true, nullptr}, // past the left one, short of the right one's 3840
+        {{{"x", 3840}, {"y", 0}}, true, right_monitor},
+        {{{"x", 6399}, {"y", 1439}}, true, right_monitor},
+        {{{"x", 6400}, {"y", 0}}, true, nullptr},
+        {{{"x", -1}, {"y", 0}}, true, nullptr},
+        {{{"x", 10}},
+         false,
+         "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+         "required key y"},
+        {{{"x", "10"}, {"y", 0}},
+         false,
+         "invalid args `x` for command `monitor_from_point`: invalid type: string "
+         "\"10\", expected f64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        const Outcome outcome = call(service, "monitor_from_point", c.args);
+        ASSERT_TRUE(outcome.answer.has_value());
+        EXPECT_EQ(outcome.answer->ok, c.ok);
+        EXPECT_EQ(outcome.answer->value, c.expected);
+    }
+}
+
+TEST(WindowService, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    hull::WindowService service(backend);
+
+    backend.cursor = hull::Point{100, 50};
+    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
+    backend.cursor = hull::Point{2000, 10};
+    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
+    backend.cursor.reset();
+    const Outcome none = call(service, "cursor_position", {});
+    EXPECT_FALSE(none.answer->ok);
+    EXPECT_EQ(none.answer->value, "the cursor position is not known: the display has no pointer");
+}
+
+TEST(WindowService, ThemeIsDarkByPreferenceOrByTheThemesName)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    hull::WindowService service(backend);
+    const std::vector<std::pair<hull::ThemeFacts, std::string>> cases{
+        {{false, "Adwaita"}, "light"},
+        {{true, "Adwaita"}, "dark"},
+        {{false, "Adwaita-dark"}, "dark"},
+        {{false, "Arc-Dark"}, "dark"},
+        {{false, "Yaru-blue-dark"}, "dark"},
+        {{false, "Adwaita:dark"}, "dark"},
+        {{false, "Darkly"}, "light"},
+        {{false, "Solarized-darker"}, "light"},
+        {{false, ""}, "light"},
+    };
+    for (const auto& [facts, expected] : cases) {
+        SCOPED_TRACE(facts.name + (facts.prefers_dark ? " preferring dark" : ""));
+        backend.theme_facts = facts;
+        EXPECT_EQ(call(service, "theme", {}).answer->value, expected);
+    }
+}
+
+TEST(WindowService, ListsTheOpenWindows)
+{
+    FakeBackend backend;
+    hull::WindowService service(backend);
+    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, hull::Json::array());
+    backend.windows["main"] = {};
+    backend.windows["about"] = {};
+    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
+}
+
+TEST(WebviewService, AnswersForTheWebviewThatFillsEachWindow)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {.x = 40, .y = 30, .width = 1000, .height = 700, .scale_factor = 2};
+    hull::WebviewService service(backend);
+
+    EXPECT_EQ(call(service, "get_all_webviews", {}).answer->value,
+              hull::Json::parse(R"([{"label": "main", "windowLabel": "main"}])"));
+    EXPECT_EQ(call(service, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(call(service, "webview_size", {{"label", "main"}}).answer->value,
+              (hull::Json{{"width", 2000}, {"height", 1400}}));
+    for (std::string_view command : {"webview_position", "webview_size", "internal_toggle_devtools"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = call(service, command, {{"label", "ghost"}});
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->value, "webview not found: no webview is labelled `ghost`");
+    }
+    EXPECT_FALSE(call(service, "set_webview_size", {}).handled);
+}
+
+TEST(WebviewService, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {.devtools = false};
+    backend.windows["debug"] = {.devtools = true};
+    hull::WebviewService service(backend);
+
+    const Outcome refused = call(service, "internal_toggle_devtools", {});
+    EXPECT_FALSE(refused.answer->ok);
+    EXPECT_EQ(refused.answer->value,
+              "the web inspector of `main` cannot be opened: developer extras are switched off for this webview");
+    EXPECT_TRUE(backend.performed.empty());
+
+    EXPECT_TRUE(call(service, "internal_toggle_devtools", {}, "debug").answer->ok);
+    const std::vector<std::pair<std::string, hull::WindowAction>> expected{
+        {"debug", hull::WindowAction::toggle_devtools}};
+    EXPECT_EQ(backend.performed, expected);
+}
+
+} // namespace
