@@ -69,10 +69,13 @@ def test_each_new_number_reaches_the_reader_in_a_polite_live_region(vorn):
         assert (node["attributes"].get("live"), node["attributes"].get("atomic")) == \
             ("polite", "true"), (what, node)
 
-    # The bound that the arrow keys set is read out from the range box while it shows.
+    # The bound that the arrow keys set is read out from the range box while it shows. The key
+    # repeats meanwhile, so the bound read lies between the page's bound before and after.
     with page.pointer().keys_held("Up"):
         page.wait("rangeBox.classList.contains('visible')")
-        bound = page.state()["bound"]
+        low = page.state()["bound"]
         node = wait_accessible(app, "range-box", "to be shown with the bound",
-                               lambda n: str(bound) in n.get("text", ""))
-        assert node["attributes"].get("live") == "polite", node
+                               lambda n: n.get("text", "").split()[:2] == ["0", "-"])
+        high = page.state()["bound"]
+    assert low <= int(node["text"].split()[-1]) <= high, (low, high, node)
+    assert node["attributes"].get("live") == "polite", node
