@@ -432,6 +432,15 @@ class Profile:
         self._launches += 1
         return self.logs / f"launch{self._launches}"
 
+    def write_gtk_settings(self, settings: dict[str, str]) -> None:
+        """Sets GTK desktop settings for the next launches, as a desktop's settings.ini would:
+        for instance {"gtk-enable-animations": "false"} makes the web view report
+        prefers-reduced-motion, {"gtk-application-prefer-dark-theme": "true"} a dark scheme."""
+        folder = self.config / "gtk-3.0"
+        folder.mkdir(exist_ok=True)
+        lines = ["[Settings]"] + [f"{name}={value}" for name, value in settings.items()]
+        (folder / "settings.ini").write_text("\n".join(lines) + "\n")
+
     def remove(self) -> None:
         shutil.rmtree(self.root, ignore_errors=True)
 
