@@ -83,17 +83,27 @@ def clipboard(page: NumberPage) -> str | None:
     return out or None
 
 
+# (way of copying, script that leaves the page only that way)
+COPY_WAYS = [
+    ("the asynchronous clipboard", "1"),
+    ("the copy command", "Object.defineProperty(navigator, 'clipboard', {value: undefined}); 1"),
+]
+
+
 def test_ctrl_c_puts_the_shown_number_on_the_clipboard(vorn):
     # A bound this wide makes two draws in a row equal with odds of one in a trillion.
     page = NumberPage.open(vorn(), stored=str(10**12))
-    for _ in range(2):
+    for way, setup in COPY_WAYS:
+        page.inspector.evaluate(setup)
+        assert len(page.press_keys("space")["draws"]) == 1
         shown = page.state()["shown"]
         delta = page.press_keys("ctrl+c")
-        assert (delta["copies"], delta["draws"], delta["writes"]) == ([shown], [], []), delta
-        wait_until(lambda: clipboard(page), 10, f"{shown} on the X clipboard",
+        assert (delta["copies"], delta["draws"], delta["writes"]) == ([shown], [], []), \
+            (way, delta)
+        wait_until(lambda: clipboard(page), 10, f"{shown} on the X clipboard through {way}",
                    check=lambda text: text == shown)
-        assert len(page.press_keys("space")["draws"]) == 1
     # With the number now different from the clipboard, modified C keys copy nothing.
+    assert len(page.press_keys("space")["draws"]) == 1
     copied = clipboard(page)
     assert copied != page.state()["shown"]
     delta = page.press_keys("ctrl+shift+c", "alt+ctrl+c")
