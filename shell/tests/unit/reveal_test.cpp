@@ -12,7 +12,7 @@ TEST(Reveal, AsksTheFileManagerForEveryFileAsAnAddress)
     hull::testing::FakeBackend backend;
     const auto shown = hull::reveal_in_file_manager(backend, {"/home/ann/a b.txt", "/tmp/c"});
     ASSERT_TRUE(shown) << shown.error();
-    EXPECT_EQ(backend.shown_in_file_manager, std::vector<Paths>{{"file:///home/ann/a%20b.txt", "file:///tmp/c"}});
+    EXPECT_EQ(backend.shown_in_file_manager, (std::vector<Paths>{{"file:///home/ann/a%20b.txt", "file:///tmp/c"}}));
     EXPECT_TRUE(backend.opened.empty());
 }
 
