@@ -4,8 +4,9 @@
 // this program is the shell's own overhead.
 //
 // It is built twice. With FLOOR_VORN_SETTINGS=1 the web view gets the settings of hull's GTK backend
-// (make_settings(), create_web_context() and the renderer variable of create_backend() in
-// shell/src/hull/gtk/gtk_backend.cpp; keep the two in step), so a ratio against it shows only what the
+// (make_settings() in shell/src/hull/gtk/window.cpp, create_web_context() in
+// shell/src/hull/gtk/gtk_backend.cpp and the renderer variable of create_backend() in
+// shell/src/hull/gtk/process.cpp; keep them in step), so a ratio against it shows only what the
 // shell adds. With FLOOR_VORN_SETTINGS=0 it takes WebKitGTK's defaults, so the gain of those settings
 // shows.
 

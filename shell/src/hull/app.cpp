@@ -1,12 +1,14 @@
 #include "hull/app.hpp"
 
 #include "hull/base/fatal.hpp"
+#include "hull/crash_budget.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/app.hpp"
 #include "hull/sections/channel.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/path.hpp"
 #include "hull/sections/window.hpp"
+#include "hull/webview_switches.hpp"
 
 #include <algorithm>
 #include <array>
@@ -188,6 +190,8 @@ Status App::create_window(const WindowConfig& window)
     setup.on_message = [this](std::string_view message, const Caller& caller, Responder::Sink reply) {
         receive(message, caller, std::move(reply));
     };
+    setup.on_web_process_ended = reload_after_crash(*m_backend, std::string(window.label));
+    setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
     return m_backend->create_window(window, std::move(setup));
 }

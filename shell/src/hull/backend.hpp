@@ -16,8 +16,14 @@
 
 namespace hull {
 
-// How a window's web view is set up: where its page comes from, what runs in it before the page and
-// where page script's commands go.
+// The switches of a window's web view that its configuration decides.
+struct WebviewSwitches {
+    bool devtools = false; // developer extras: the web inspector can be opened
+    bool autoplay = false; // media may start playing without a user gesture
+};
+
+// How a window's web view is set up: where its page comes from, what runs in it before the page,
+// where page script's commands go and who hears that its web process ended.
 struct WebviewSetup {
     std::string origin;    // "hull://localhost"
     std::string start_url; // "hull://localhost/"
@@ -26,6 +32,10 @@ struct WebviewSetup {
     std::vector<std::string> document_scripts; // in registration order
     std::function<Response(std::string_view address)> serve;
     std::function<void(std::string_view message, const Caller& caller, Responder::Sink reply)> on_message;
+    // Runs when the web view's web process ended other than through the backend's own doing (a
+    // crash, the system killing it); the page stays blank until someone asks for a reload.
+    std::function<void()> on_web_process_ended;
+    WebviewSwitches switches;
     Icon icon;
 };
 
@@ -42,9 +52,9 @@ struct WindowFacts {
     bool decorated = false;
     bool resizable = false;
     bool visible = false;
-    bool maximizable = true;
-    bool minimizable = true;
-    bool closable = true;
+    bool maximizable = true; // as configured
+    bool minimizable = true; // as configured
+    bool closable = true;    // as configured
     bool always_on_top = false;
     bool devtools = false; // the web view's developer extras (its web inspector) are switched on
 };
@@ -117,11 +127,15 @@ public:
 
     [[nodiscard]] virtual ThemeFacts theme() = 0;
 
+    // Loads the page of the web view `label` again; nothing happens when there is no such web view.
+    virtual void reload(std::string_view label) = 0;
+
     // Opens an address with the desktop's default handler.
     [[nodiscard]] virtual Status open_url(std::string_view url) = 0;
 
-    // Shows the given files selected in the file manager.
-    [[nodiscard]] virtual Status reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
+    // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected;
+    // fails when no file manager takes them. See reveal.hpp for what the core does then.
+    [[nodiscard]] virtual Status show_in_file_manager(const std::vector<std::string>& file_uris) = 0;
 };
 
 // Initialises the toolkit and makes the backend; fails when there is no display to open.

@@ -36,24 +36,20 @@ struct WindowConfig {
     bool always_on_bottom = false;
     bool visible_on_all_workspaces = false;
     bool skip_taskbar = false;
-    bool shadow = true;
+    // Whether files dropped on the web view reach the page. Nothing reads it yet: the handling of
+    // file drops that comes next is built on it, so it stays.
     bool drag_drop = true;
-    bool zoom_hotkeys = false;
-    bool incognito = false;
-    bool devtools = false;
-    bool use_https_scheme = false;
+    bool devtools = false; // the web view's developer extras (its inspector)
 };
 
 struct Config {
     std::string_view product_name;
-    std::string_view version;
     std::string_view identifier;
     std::span<const WindowConfig> windows;
     bool global_script_interface = false;
-    std::string_view content_security_policy; // empty: none
-    bool freeze_prototype = false;
-    // The web view runtime arguments of the Windows shell. Kept for reference: they have no meaning
-    // for WebKitGTK except autoplay, which the GTK backend maps to its website policies.
+    // Arguments for the web view's engine, as a command line would take them. Only autoplay has a
+    // meaning for every engine (see webview_switches.hpp); the others are for an engine that reads
+    // them itself.
     std::string_view browser_arguments;
     Json service_settings; // object keyed by service name
 };
@@ -61,9 +57,6 @@ struct Config {
 struct PackageInfo {
     std::string name;
     SemVer version;
-    std::string authors;
-    std::string description;
-    std::string crate_name;
 };
 
 struct Icon {

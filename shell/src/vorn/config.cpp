@@ -33,12 +33,8 @@ constexpr std::array windows{
         .always_on_bottom = false,
         .visible_on_all_workspaces = false,
         .skip_taskbar = false,
-        .shadow = true,
         .drag_drop = true,
-        .zoom_hotkeys = false,
-        .incognito = false,
         .devtools = false,
-        .use_https_scheme = false,
     },
 };
 
@@ -48,12 +44,9 @@ hull::Config configuration()
 {
     return hull::Config{
         .product_name = product_name,
-        .version = version,
         .identifier = identifier,
         .windows = windows,
         .global_script_interface = true,
-        .content_security_policy = {},
-        .freeze_prototype = false,
         .browser_arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
                              "--autoplay-policy=no-user-gesture-required",
         .service_settings = hull::Json::object(),
@@ -68,9 +61,6 @@ hull::PackageInfo package_info()
     return hull::PackageInfo{
         .name = std::string(product_name),
         .version = std::move(parsed).value(),
-        .authors = "you",
-        .description = "A random number in a frameless window, on the hull shell",
-        .crate_name = std::string(product_name),
     };
 }
 

@@ -21,6 +21,10 @@ public:
 
     std::vector<std::pair<std::string, WindowAction>> performed;
     std::vector<std::pair<std::string, std::string>> scripts; // web view label, script
+    std::vector<std::string> reloaded;                        // web view labels
+    std::vector<std::string> opened;                          // addresses
+    std::vector<std::vector<std::string>> shown_in_file_manager;
+    bool has_file_manager = true;
 
     Status create_window(const WindowConfig&, WebviewSetup) override { return Ok{}; }
     void run(std::function<void()>) override {}
@@ -52,8 +56,19 @@ public:
     std::vector<MonitorFacts> monitors() override { return monitor_list; }
     std::optional<Point> cursor_position() override { return cursor; }
     ThemeFacts theme() override { return theme_facts; }
-    Status open_url(std::string_view) override { return Ok{}; }
-    Status reveal_in_file_manager(const std::vector<std::string>&) override { return Ok{}; }
+    void reload(std::string_view label) override { reloaded.emplace_back(label); }
+    Status open_url(std::string_view url) override
+    {
+        opened.emplace_back(url);
+        return Ok{};
+    }
+    Status show_in_file_manager(const std::vector<std::string>& file_uris) override
+    {
+        if (!has_file_manager)
+            return Error{"no file manager"};
+        shown_in_file_manager.push_back(file_uris);
+        return Ok{};
+    }
 };
 
 } // namespace hull::testing

@@ -1,23 +1,75 @@
 #pragma once
 
-// Owning pointers for GLib objects, so every early return releases what it took.
+// Owning holders for what GLib hands out (objects, boxed values, errors, variant builders), so every
+// early return releases what it took and no reference is dropped by hand.
 
 #include <glib-object.h>
 #include <memory>
 
 namespace hull::gtk {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+// Calls `release` on what a GlibPtr holds.
+template <auto release>
+struct Release {
+    template <typename T>
+    void operator()(T* held) const
+    {
+        release(held);
+    }
 };
+
+// Owns one reference (or the whole value) of a GLib type released by `release`.
+template <typename T, auto release>
+using GlibPtr = std::unique_ptr<T, Release<release>>;
 
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = GlibPtr<T, g_object_unref>;
 
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
+using GCharPtr = GlibPtr<char, g_free>;
+using GBytesPtr = GlibPtr<GBytes, g_bytes_unref>;
+using GVariantPtr = GlibPtr<GVariant, g_variant_unref>;
+
+// A new reference to `object`, owned.
+template <typename T>
+[[nodiscard]] GObjectPtr<T> take_ref(T* object)
+{
+    return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
+}
+
+// Receives the GError of a GLib call (pass `out()`) and frees it.
+class GErrorHolder {
+public:
+    GErrorHolder() = default;
+    GErrorHolder(const GErrorHolder&) = delete;
+    GErrorHolder& operator=(const GErrorHolder&) = delete;
+    ~GErrorHolder() { g_clear_error(&m_error); }
+
+    [[nodiscard]] GError** out()
+    {
+        g_clear_error(&m_error);
+        return &m_error;
+    }
+    // What went wrong, or a stand-in when the call failed without saying.
+    [[nodiscard]] const char* message() const { return m_error ? m_error->message : "unknown error"; }
+
+private:
+    GError* m_error = nullptr;
 };
 
-using GCharPtr = std::unique_ptr<char, GFree>;
+// A GVariantBuilder that is cleared however its scope is left; end() hands the built value on.
+class VariantBuilder {
+public:
+    explicit VariantBuilder(const GVariantType* type) { g_variant_builder_init(&m_builder, type); }
+    VariantBuilder(const VariantBuilder&) = delete;
+    VariantBuilder& operator=(const VariantBuilder&) = delete;
+    ~VariantBuilder() { g_variant_builder_clear(&m_builder); } // does nothing once ended
+
+    void add_string(const char* text) { g_variant_builder_add(&m_builder, "s", text); }
+    // The value built so far, floating (the call it is passed to takes it); the builder is spent.
+    [[nodiscard]] GVariant* end() { return g_variant_builder_end(&m_builder); }
+
+private:
+    GVariantBuilder m_builder;
+};
 
 } // namespace hull::gtk

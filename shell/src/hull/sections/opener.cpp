@@ -3,6 +3,7 @@
 #include "hull/base/glob.hpp"
 #include "hull/bridge/args.hpp"
 #include "hull/js/scripts.hpp"
+#include "hull/reveal.hpp"
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ void OpenerService::attach(Backend& backend)
         m_actions.open_url = [&backend](std::string_view url) { return backend.open_url(url); };
     if (!m_actions.reveal)
         m_actions.reveal = [&backend](const std::vector<std::string>& paths) {
-            return backend.reveal_in_file_manager(paths);
+            return reveal_in_file_manager(backend, paths);
         };
 }
 

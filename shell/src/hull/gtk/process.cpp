@@ -1,0 +1,76 @@
+// Process set-up before the toolkit starts: the engine's renderer variable, the shield of WebKit's
+// helper processes from signals sent to the whole group, and GTK's initialisation. Ends in
+// create_backend, the one way into the GTK backend.
+
+#include "hull/gtk/process.hpp"
+
+#include "hull/backend.hpp"
+#include "hull/gtk/gtk_backend.hpp"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace hull {
+namespace gtk {
+namespace {
+
+// Our web views never composite (hardware acceleration is off, see make_settings in window.cpp), and
+// WebKit's DMA-BUF renderer only ever shows composited content; but unless told otherwise, the UI
+// process sets up EGL for it before it starts the network and web processes, which puts Mesa's
+// initialisation on the start-up path (about 60 ms on the machines we measure on). The renderer also
+// shows a blank window on NVIDIA's proprietary driver under X11. A value the user set stands. Returns
+// whether the variable is ours, so that the programs we start for the user do not inherit it (see
+// open_with_default_handler in desktop.cpp).
+bool keep_webkit_from_dmabuf_renderer()
+{
+    if (g_getenv(dmabuf_renderer_variable))
+        return false;
+    g_setenv(dmabuf_renderer_variable, "1", TRUE);
+    return true;
+}
+
+// WebKit starts its network and web processes in our process group, so a signal sent to the whole
+// group (Ctrl+C or a hang-up in a terminal, `kill -- -PGID`) reaches them together with us. The network
+// process then dies before it has written out the page's local storage, and a bound saved just before
+// is lost. A new process keeps the signal mask of the thread that starts it, so this thread, and every
+// thread created from here on, blocks the termination signals; one thread of ours keeps them
+// deliverable, and GLib's handler (see GtkBackend::run) turns them into a main-loop event from there.
+// The helpers still end with us: they leave when their connection to this process closes. Programs
+// that GLib starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself.
+void shield_helper_processes_from_group_signals()
+{
+    static const bool shielded = [] {
+        try {
+            std::thread([] {
+                for (;;)
+                    pause();
+            }).detach();
+        } catch (const std::system_error&) {
+            return false; // Without a thread to take them, blocked signals would never arrive at all.
+        }
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal_number : termination_signals)
+            sigaddset(&signals, signal_number);
+        return pthread_sigmask(SIG_BLOCK, &signals, nullptr) == 0;
+    }();
+    (void)shielded;
+}
+
+} // namespace
+} // namespace gtk
+
+Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name)
+{
+    const bool own_renderer_variable = gtk::keep_webkit_from_dmabuf_renderer();
+    gtk::shield_helper_processes_from_group_signals();
+    if (!gtk_init_check(nullptr, nullptr))
+        return Error{"failed to initialise GTK: cannot open display"};
+    return gtk::make_gtk_backend(program_name, own_renderer_variable);
+}
+
+} // namespace hull

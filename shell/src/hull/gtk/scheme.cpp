@@ -1,0 +1,65 @@
+// The page origin's request handler: a WebKit scheme request becomes an address for the core's serve
+// function, whose response becomes WebKit's response objects.
+
+#include "hull/gtk/scheme.hpp"
+
+#include "hull/gtk/gobject_ptr.hpp"
+
+#include <exception>
+
+namespace hull::gtk {
+namespace {
+
+// Hands `response` to WebKit as the answer to `request`. The body moves into the GBytes that WebKit
+// reads it from, so it is not copied.
+void finish_request(WebKitURISchemeRequest* request, Response response)
+{
+    auto* body = new Bytes(std::move(response.body));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body));
+    const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+
+    GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+            webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes ownership of headers
+    webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// Every request is finished exactly once, with the core's answer or, should the core throw (no
+// exception may cross into WebKit), a plain 500 that says why.
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
+{
+    const auto& serve = *static_cast<const ServeFunction*>(data);
+    Response response;
+    try {
+        response = serve(webkit_uri_scheme_request_get_uri(request));
+    } catch (const std::exception& error) {
+        response.status = 500;
+        response.headers = {{"Content-Type", "text/plain"}};
+        const std::string_view text = error.what();
+        response.body.assign(text.begin(), text.end());
+    }
+    finish_request(request, std::move(response));
+}
+
+} // namespace
+
+void serve_scheme(WebKitWebContext* context, const std::string& scheme, ServeFunction serve)
+{
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_web_context_register_uri_scheme(
+        context, scheme.c_str(), &on_scheme_request, new ServeFunction(std::move(serve)), [](gpointer data) {
+            delete static_cast<ServeFunction*>(data);
+        });
+}
+
+} // namespace hull::gtk

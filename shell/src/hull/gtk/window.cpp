@@ -1,0 +1,291 @@
+// A window and its web view: the window's configuration becomes GTK and WebKit settings, the core's
+// window actions become toolkit calls, and the web view's events become the core's callbacks.
+
+#include "hull/gtk/window.hpp"
+
+namespace hull::gtk {
+namespace {
+
+using UserScriptPtr = GlibPtr<WebKitUserScript, webkit_user_script_unref>;
+
+// The settings the page is shown with. Painting without the compositor costs less memory, starts
+// sooner and answers a click faster for a page this small (see bench/); nothing the page does needs
+// accelerated compositing. The developer extras (the web inspector) are on only when the window's
+// configuration asks for them.
+GObjectPtr<WebKitSettings> make_settings(const WebviewSwitches& switches)
+{
+    return GObjectPtr<WebKitSettings>(webkit_settings_new_with_settings("hardware-acceleration-policy",
+                                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                                                        "enable-developer-extras",
+                                                                        switches.devtools ? TRUE : FALSE,
+                                                                        "enable-back-forward-navigation-gestures",
+                                                                        FALSE,
+                                                                        nullptr));
+}
+
+// WebKit's own default lets media play without a gesture only while muted.
+GObjectPtr<WebKitWebsitePolicies> make_policies(const WebviewSwitches& switches)
+{
+    return GObjectPtr<WebKitWebsitePolicies>(webkit_website_policies_new_with_policies(
+        "autoplay", switches.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
+}
+
+// Lets the desktop show through where the page paints nothing, when the display can blend windows.
+void make_transparent(GtkWindow* window, WebKitWebView* webview)
+{
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+        gtk_widget_set_visual(GTK_WIDGET(window), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(webview, &clear);
+}
+
+} // namespace
+
+NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
+                           DestroyedCallback on_destroyed)
+    : m_config(config)
+    , m_setup(std::move(setup))
+    , m_on_destroyed(std::move(on_destroyed))
+    , m_route{std::string(config.label), nullptr, m_setup.on_message}
+{
+    build_webview(context);
+    build_window();
+}
+
+NativeWindow::~NativeWindow()
+{
+    // The window is being destroyed (see on_window_destroyed): nothing of WebKit's may call into this
+    // object any more, and the content manager, which WebKit may keep a little longer, may not reach
+    // the route either.
+    stop_receiving_script_messages(m_content_manager.get(), m_route);
+    g_signal_handlers_disconnect_by_data(m_webview, this);
+    g_signal_handlers_disconnect_by_data(m_window, this);
+}
+
+void NativeWindow::build_webview(WebKitWebContext* context)
+{
+    m_content_manager.reset(webkit_user_content_manager_new());
+    for (const std::string& source : m_setup.document_scripts) {
+        UserScriptPtr script(webkit_user_script_new(source.c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    nullptr,
+                                                    nullptr));
+        webkit_user_content_manager_add_script(m_content_manager.get(), script.get());
+    }
+    receive_script_messages(m_content_manager.get(), m_route);
+
+    const GObjectPtr<WebKitSettings> settings = make_settings(m_setup.switches);
+    const GObjectPtr<WebKitWebsitePolicies> policies = make_policies(m_setup.switches);
+    m_webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                             "web-context",
+                                             context,
+                                             "user-content-manager",
+                                             m_content_manager.get(),
+                                             "settings",
+                                             settings.get(),
+                                             "website-policies",
+                                             policies.get(),
+                                             nullptr));
+    m_route.webview = m_webview;
+
+    g_signal_connect(m_webview, "button-press-event", G_CALLBACK(&NativeWindow::on_button_press), this);
+    g_signal_connect(m_webview, "button-release-event", G_CALLBACK(&NativeWindow::on_button_release), this);
+    g_signal_connect(m_webview, "motion-notify-event", G_CALLBACK(&NativeWindow::on_motion), this);
+    g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_gone), this);
+}
+
+void NativeWindow::build_window()
+{
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(m_window, std::string(m_config.title).c_str());
+    gtk_window_set_default_size(m_window, m_config.width, m_config.height);
+    gtk_window_set_decorated(m_window, m_config.decorations);
+    gtk_window_set_resizable(m_window, m_config.resizable);
+    gtk_window_set_deletable(m_window, m_config.closable);
+    gtk_window_set_keep_above(m_window, m_config.always_on_top);
+    gtk_window_set_keep_below(m_window, m_config.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(m_window, m_config.skip_taskbar);
+    gtk_window_set_accept_focus(m_window, true);
+    if (m_config.maximized)
+        gtk_window_maximize(m_window);
+    if (m_config.fullscreen)
+        gtk_window_fullscreen(m_window);
+    if (m_config.visible_on_all_workspaces)
+        gtk_window_stick(m_window);
+    if (m_config.transparent)
+        make_transparent(m_window, m_webview);
+
+    const Icon& icon = m_setup.icon;
+    if (icon.width > 0 && icon.rgba.size() >= std::size_t{icon.width} * icon.height * 4) {
+        // The pixels are constants of the executable: the pixbuf borrows them.
+        GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(),
+                                                              GDK_COLORSPACE_RGB,
+                                                              TRUE,
+                                                              8,
+                                                              static_cast<int>(icon.width),
+                                                              static_cast<int>(icon.height),
+                                                              static_cast<int>(icon.width * 4),
+                                                              nullptr,
+                                                              nullptr));
+        gtk_window_set_icon(m_window, pixbuf.get());
+    }
+
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_webview));
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(&NativeWindow::on_window_destroyed), this);
+}
+
+void NativeWindow::open()
+{
+    webkit_web_view_load_uri(m_webview, m_setup.start_url.c_str());
+    if (!m_config.visible) {
+        // Ready to appear with its page whenever the window is shown.
+        gtk_widget_show(GTK_WIDGET(m_webview));
+        return;
+    }
+    gtk_widget_show_all(GTK_WIDGET(m_window));
+    if (m_config.focus)
+        gtk_window_present(m_window);
+}
+
+void NativeWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(m_window)); }
+
+WindowFacts NativeWindow::facts() const
+{
+    WindowFacts facts;
+    const char* title = gtk_window_get_title(m_window);
+    facts.title = title ? title : "";
+    gtk_window_get_position(m_window, &facts.x, &facts.y);
+    gtk_window_get_size(m_window, &facts.width, &facts.height);
+    facts.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    facts.maximized = m_state & GDK_WINDOW_STATE_MAXIMIZED;
+    facts.minimized = m_state & GDK_WINDOW_STATE_ICONIFIED;
+    facts.fullscreen = m_state & GDK_WINDOW_STATE_FULLSCREEN;
+    facts.always_on_top = m_state & GDK_WINDOW_STATE_ABOVE;
+    facts.focused = gtk_window_is_active(m_window);
+    facts.decorated = gtk_window_get_decorated(m_window);
+    facts.resizable = gtk_window_get_resizable(m_window);
+    facts.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
+    // GTK 3 has no switch for the window manager's minimise and maximise buttons: these are what the
+    // window was configured with.
+    facts.maximizable = m_config.maximizable;
+    facts.minimizable = m_config.minimizable;
+    facts.closable = m_config.closable;
+    facts.devtools = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(m_webview));
+    return facts;
+}
+
+void NativeWindow::perform(WindowAction action)
+{
+    switch (action) {
+    case WindowAction::minimize:
+        gtk_window_iconify(m_window);
+        break;
+    case WindowAction::maximize:
+        gtk_window_maximize(m_window);
+        break;
+    case WindowAction::unmaximize:
+        gtk_window_unmaximize(m_window);
+        break;
+    case WindowAction::toggle_maximize:
+        if (m_state & GDK_WINDOW_STATE_MAXIMIZED)
+            gtk_window_unmaximize(m_window);
+        else
+            gtk_window_maximize(m_window);
+        break;
+    case WindowAction::close:
+        // Not while WebKit is still delivering the message that asked for it. The idle holds a
+        // reference to the window until it has run, or until it is dropped unrun.
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer held) {
+                gtk_widget_destroy(GTK_WIDGET(static_cast<GObjectPtr<GtkWindow>*>(held)->get()));
+                return G_SOURCE_REMOVE;
+            },
+            new GObjectPtr<GtkWindow>(take_ref(m_window)),
+            [](gpointer held) { delete static_cast<GObjectPtr<GtkWindow>*>(held); });
+        break;
+    case WindowAction::start_dragging:
+        // The move starts on the next motion with the button held (see on_motion).
+        m_drag_armed = m_press.has_value();
+        break;
+    case WindowAction::toggle_devtools: {
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_webview);
+        if (webkit_web_inspector_get_web_view(inspector))
+            webkit_web_inspector_close(inspector);
+        else
+            webkit_web_inspector_show(inspector);
+        break;
+    }
+    }
+}
+
+void NativeWindow::evaluate_script(const std::string& script)
+{
+    webkit_web_view_evaluate_javascript(
+        m_webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void NativeWindow::reload() { webkit_web_view_reload(m_webview); }
+
+gboolean NativeWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)
+{
+    auto* window = static_cast<NativeWindow*>(self);
+    if (event->button == GDK_BUTTON_PRIMARY)
+        window->m_press = Press{event->button, event->x_root, event->y_root, event->time};
+    window->m_drag_armed = false;
+    return FALSE; // the page sees every press
+}
+
+gboolean NativeWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer self)
+{
+    static_cast<NativeWindow*>(self)->m_drag_armed = false;
+    return FALSE;
+}
+
+// Starting the move on the press itself would hand the pointer to the window manager before the
+// second press of a double press reaches the page, so the move waits for the first motion.
+gboolean NativeWindow::on_motion(GtkWidget*, GdkEventMotion* event, gpointer self)
+{
+    auto* window = static_cast<NativeWindow*>(self);
+    if (!window->m_drag_armed)
+        return FALSE;
+    window->m_drag_armed = false;
+    if (!(event->state & GDK_BUTTON1_MASK) || !window->m_press)
+        return FALSE;
+    const Press& press = *window->m_press;
+    gtk_window_begin_move_drag(window->m_window,
+                               static_cast<gint>(press.button),
+                               static_cast<gint>(press.x_root),
+                               static_cast<gint>(press.y_root),
+                               press.time);
+    return TRUE;
+}
+
+gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    static_cast<NativeWindow*>(self)->m_state = event->new_window_state;
+    return FALSE;
+}
+
+// What to do about it (reload, or give up on a page that keeps crashing) is the core's decision.
+void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
+{
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* window = static_cast<NativeWindow*>(self);
+    if (window->m_setup.on_web_process_ended)
+        window->m_setup.on_web_process_ended();
+}
+
+void NativeWindow::on_window_destroyed(GtkWidget*, gpointer self)
+{
+    auto* window = static_cast<NativeWindow*>(self);
+    // A copy: the callback drops `window`, and with it the callback's own state.
+    const DestroyedCallback on_destroyed = window->m_on_destroyed;
+    on_destroyed(*window); // `window` is gone from here on
+}
+
+} // namespace hull::gtk

@@ -1,0 +1,76 @@
+#pragma once
+
+// One top-level window with its web view (see window.cpp).
+
+#include "hull/backend.hpp"
+#include "hull/config.hpp"
+#include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/script_messages.hpp"
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <optional>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace hull::gtk {
+
+// A window and the web view that fills it, built from the window's configuration. It answers the
+// core's queries and actions on them and reports what happens to them; GTK owns the widgets, and this
+// object lives until the window is destroyed.
+class NativeWindow {
+public:
+    using DestroyedCallback = std::function<void(NativeWindow&)>;
+
+    // Builds the window and its web view in `context`, without showing them. `on_destroyed` runs
+    // when the window is destroyed; it must drop this object.
+    NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
+                 DestroyedCallback on_destroyed);
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+    ~NativeWindow();
+
+    [[nodiscard]] const std::string& label() const { return m_route.label; }
+
+    // Starts loading the page and shows the window as configured.
+    void open();
+    // Destroys the window now (the web view goes with it); `on_destroyed` runs before this returns.
+    void destroy();
+
+    [[nodiscard]] WindowFacts facts() const;
+    void perform(WindowAction action);
+    void evaluate_script(const std::string& script);
+    void reload();
+
+private:
+    // Where and when the primary button went down last in the web view: a window move starts there.
+    struct Press {
+        guint button = 0;
+        gdouble x_root = 0;
+        gdouble y_root = 0;
+        guint32 time = 0;
+    };
+
+    void build_webview(WebKitWebContext* context);
+    void build_window();
+
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_window_destroyed(GtkWidget*, gpointer self);
+
+    const WindowConfig m_config;
+    WebviewSetup m_setup;
+    DestroyedCallback m_on_destroyed;
+    MessageRoute m_route;
+    GObjectPtr<WebKitUserContentManager> m_content_manager;
+    WebKitWebView* m_webview = nullptr; // owned by m_window
+    GtkWindow* m_window = nullptr;      // owned by GTK's list of top-level windows
+    GdkWindowState m_state = GdkWindowState(0);
+    std::optional<Press> m_press;
+    bool m_drag_armed = false;
+};
+
+} // namespace hull::gtk
