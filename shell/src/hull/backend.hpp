@@ -1,7 +1,8 @@
 #pragma once
 
 // What the shell needs from a windowing backend. The GTK/WebKitGTK backend in gtk/ is the only one;
-// nothing outside that folder includes a toolkit header.
+// nothing outside that folder includes a toolkit header. Start-up creates the backend and hands it to
+// the builder (see gtk/gtk_backend.hpp).
 
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
@@ -123,8 +124,5 @@ public:
     // Shows the given files selected in the file manager.
     [[nodiscard]] virtual Status reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
 };
-
-// Initialises the toolkit and makes the backend; fails when there is no display to open.
-[[nodiscard]] Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name);
 
 } // namespace hull

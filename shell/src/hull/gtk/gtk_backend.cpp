@@ -1,7 +1,7 @@
 // The GTK 3 / WebKitGTK 4.1 backend: windows, their web views, the page origin's request handler and
 // the command transport. The only file that includes toolkit headers.
 
-#include "hull/backend.hpp"
+#include "hull/gtk/gtk_backend.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 
