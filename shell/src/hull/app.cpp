@@ -1,6 +1,5 @@
 #include "hull/app.hpp"
 
-#include "hull/base/fatal.hpp"
 #include "hull/crash_budget.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/app.hpp"
@@ -42,14 +41,14 @@ std::string app_folder(BaseDirectory kind, std::string_view identifier, const Pa
 
 } // namespace
 
-std::string make_invoke_key()
+Result<std::string> make_invoke_key()
 {
     std::array<unsigned char, 32> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0)
-            fatal("unable to draw the invocation key from the system's random source");
+            return Error{"unable to draw the invocation key from the system's random source"};
         filled += static_cast<std::size_t>(got);
     }
     static constexpr char hex[] = "0123456789abcdef";
@@ -76,14 +75,10 @@ void Builder::register_service(ServicePtr service)
 
 void Builder::set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
 
-Result<std::unique_ptr<App>> Builder::build(Context context)
+Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
 {
-    auto backend = create_backend(context.config.product_name);
-    if (!backend)
-        return Error{backend.error()};
-
     // Built-in sections come after the application's services, in the shell's fixed order.
-    Backend& windows = *backend.value();
+    Backend& windows = *backend;
     std::vector<ServicePtr> services = std::move(m_services);
     services.push_back(std::make_unique<PathService>(std::string(context.config.identifier)));
     services.push_back(std::make_unique<EventService>(windows));
@@ -103,16 +98,20 @@ Result<std::unique_ptr<App>> Builder::build(Context context)
         if (auto status = service->init(settings); !status)
             return Error{status.error()};
     }
-    return std::unique_ptr<App>(
-        new App(std::move(context), std::move(backend.value()), std::move(services), std::move(m_command_handler)));
+    return std::unique_ptr<App>(new App(std::move(context),
+                                        std::move(backend),
+                                        std::move(services),
+                                        std::move(m_command_handler),
+                                        std::move(invoke_key)));
 }
 
-App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler)
+App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler,
+         std::string invoke_key)
     : m_context(std::move(context))
     , m_backend(std::move(backend))
     , m_services(std::move(services))
     , m_command_handler(std::move(handler))
-    , m_invoke_key(make_invoke_key())
+    , m_invoke_key(std::move(invoke_key))
     , m_origin(std::string(page_scheme) + "://" + std::string(page_host))
 {
     m_bridge = std::make_unique<Bridge>(
@@ -128,19 +127,32 @@ App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServiceP
 
 App::~App() = default;
 
-void App::run(const RunEventCallback& on_event)
+Status App::run(const RunEventCallback& on_event)
 {
-    m_backend->run([this, &on_event] {
+    Status setup = Ok{};
+    m_backend->run([this, &on_event, &setup] {
         on_event(RunEvent::ready);
-        for (const WindowConfig& window : m_context.config.windows) {
-            if (!window.create_at_start)
-                continue;
-            if (auto status = create_window(window); !status)
-                fatal("Failed to setup app: " + status.error());
-        }
+        setup = create_windows_at_start();
+        if (!setup)
+            m_backend->quit();
     });
+    // A failed setup ends the program at once: the exit events belong to a run that got going.
+    if (!setup)
+        return Error{"Failed to setup app: " + setup.error()};
     on_event(RunEvent::exit_requested);
     on_event(RunEvent::exit);
+    return Ok{};
+}
+
+Status App::create_windows_at_start()
+{
+    for (const WindowConfig& window : m_context.config.windows) {
+        if (!window.create_at_start)
+            continue;
+        if (auto status = create_window(window); !status)
+            return status;
+    }
+    return Ok{};
 }
 
 void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply)
@@ -159,17 +171,21 @@ bool App::route_plugin(const CommandName& name, const Invocation& call, Responde
 
 std::vector<std::string> App::document_scripts(const WindowConfig& window) const
 {
-    const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
-    std::vector<std::string> list;
-    for (std::string_view source : {scripts::bridge, scripts::transport, scripts::identity, scripts::core})
-        list.push_back(render_script(source, values));
+    // Which scripts this page gets: the core ones, those its sections ask for, and the global script
+    // interface's when it is switched on. They go in the one registration order of the script list.
+    std::vector<std::string_view> asked_for;
     for (const ServicePtr& service : m_services) {
         for (std::string_view source : service->document_scripts())
-            list.push_back(render_script(source, values));
+            asked_for.push_back(source);
     }
-    if (m_context.config.global_script_interface) {
-        for (std::string_view source : m_context.global_scripts)
-            list.push_back(render_script(source, values));
+    if (m_context.config.global_script_interface)
+        asked_for.insert(asked_for.end(), m_context.global_scripts.begin(), m_context.global_scripts.end());
+
+    const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
+    std::vector<std::string> list;
+    for (const scripts::Script& script : scripts::in_order) {
+        if (script.part == scripts::Part::core || std::ranges::find(asked_for, script.source) != asked_for.end())
+            list.push_back(render_script(script.source, values));
     }
     return list;
 }

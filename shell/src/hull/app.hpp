@@ -1,7 +1,8 @@
 #pragma once
 
 // The application as the shell runs it: a builder that collects services and the command handler,
-// and the built application with its event loop.
+// and the built application with its event loop. Start-up creates the backend and hands it in; every
+// failure comes back as a value, for start-up to report.
 
 #include "hull/backend.hpp"
 #include "hull/base/names.hpp"
@@ -32,9 +33,10 @@ public:
     void register_service(ServicePtr service);
     void set_command_handler(CommandHandler handler);
 
-    // Builds the application; fails when the event loop cannot be created or a service does not
-    // initialise.
-    [[nodiscard]] Result<std::unique_ptr<App>> build(Context context);
+    // Builds the application on `backend`, with `invoke_key` as this run's invocation key (see
+    // make_invoke_key); fails when a service does not initialise.
+    [[nodiscard]] Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Backend> backend,
+                                                     std::string invoke_key);
 
 private:
     Builder() = default;
@@ -50,8 +52,9 @@ public:
     ~App();
 
     // Creates the windows marked for start-up once the loop is ready, then runs the loop until the
-    // last window has gone. A window that cannot be created is fatal.
-    void run(const RunEventCallback& on_event);
+    // last window has gone. A window that cannot be created ends the loop at once, creates no further
+    // window and fails with "Failed to setup app: <why>"; the windows already open stay.
+    [[nodiscard]] Status run(const RunEventCallback& on_event);
 
     // Sends one posted message through the call gate. The backend calls this for each message.
     void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
@@ -61,8 +64,10 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler);
+    App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler,
+        std::string invoke_key);
 
+    [[nodiscard]] Status create_windows_at_start();
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
     bool route_plugin(const CommandName& name, const Invocation& call, Responder& responder);
@@ -76,7 +81,8 @@ private:
     std::string m_origin;
 };
 
-// Fresh random key for one run: 256 bits from the system's secure source, as hex.
-[[nodiscard]] std::string make_invoke_key();
+// Fresh random key for one run: 256 bits from the system's secure source, as hex; fails when that
+// source cannot be read.
+[[nodiscard]] Result<std::string> make_invoke_key();
 
 } // namespace hull

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the shell needs from a windowing backend. The GTK/WebKitGTK backend in gtk/ is the only one;
-// nothing outside that folder includes a toolkit header.
+// nothing outside that folder includes a toolkit header. Start-up creates the backend and hands it to
+// the builder (see gtk/create_backend.hpp).
 
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
@@ -137,8 +138,5 @@ public:
     // fails when no file manager takes them. See reveal.hpp for what the core does then.
     [[nodiscard]] virtual Status show_in_file_manager(const std::vector<std::string>& file_uris) = 0;
 };
-
-// Initialises the toolkit and makes the backend; fails when there is no display to open.
-[[nodiscard]] Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name);
 
 } // namespace hull

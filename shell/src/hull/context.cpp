@@ -1,7 +1,5 @@
 #include "hull/context.hpp"
 
-#include "hull/base/fatal.hpp"
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -40,7 +38,7 @@ void* run_context_job(void* raw)
 
 } // namespace
 
-Context produce_context(ContextRoutine routine, AssetTable assets)
+Result<Context> produce_context(ContextRoutine routine, AssetTable assets)
 {
     ContextJob job{routine, assets, std::nullopt};
 
@@ -51,11 +49,11 @@ Context produce_context(ContextRoutine routine, AssetTable assets)
     const int error = pthread_create(&thread, &attributes, &run_context_job, &job);
     pthread_attr_destroy(&attributes);
     if (error != 0)
-        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+        return Error{std::string("unable to create thread with 8MiB stack: ") + std::strerror(error)};
 
     pthread_join(thread, nullptr);
     if (!job.result)
-        fatal("the generated Hull `Context` panicked during creation");
+        return Error{"the generated Hull `Context` panicked during creation"};
     return std::move(*job.result);
 }
 

@@ -2,6 +2,7 @@
 
 // Everything the shell builds the application from, produced once before start and never changed.
 
+#include "hull/base/result.hpp"
 #include "hull/bridge/acl.hpp"
 #include "hull/config.hpp"
 #include "hull/serve/assets.hpp"
@@ -26,9 +27,9 @@ struct Context {
 // The routine that makes the context. It runs on a thread of its own and receives the asset table.
 using ContextRoutine = Context (*)(AssetTable assets);
 
-// Runs `routine` on a new thread with an 8 MiB stack, waits for it and returns its result. Ends the
-// process with status 101 (and the messages a user can search for) when the thread cannot be created
-// or the routine fails.
-[[nodiscard]] Context produce_context(ContextRoutine routine, AssetTable assets);
+// Runs `routine` on a new thread with an 8 MiB stack, waits for it and returns its result. Fails, with
+// the message a user can search for, when the thread cannot be created or the routine throws; a
+// routine that throws has already written its own "thread '…' panicked: …" line to standard error.
+[[nodiscard]] Result<Context> produce_context(ContextRoutine routine, AssetTable assets);
 
 } // namespace hull

@@ -13,7 +13,7 @@ hull::Context assemble_context(hull::Config config, hull::AssetTable assets)
         .default_icon = vorn_default_icon,
         .permissions = permission_table(),
         .assets = assets,
-        .global_scripts = {hull::scripts::api, hull::scripts::api_opener},
+        .global_scripts = hull::scripts::interface_scripts(),
     };
 }
 

@@ -118,13 +118,15 @@ def test_a_number_wider_than_the_window_stays_centred_and_clipped(vorn):
     page = NumberPage.open(vorn(), stored=str(MAX_SAFE_INTEGER))
     for _ in range(3):
         shown = as_int(page.state()["shown"])
+        # Measured once the entry animation has ended: its scale changes the box while it runs.
         look = page.inspector.evaluate(
+            "Promise.all(display.getAnimations().map(a => a.finished)).then(() =>"
             "(r => ({overflow: [r.left < 0, r.right > innerWidth],"
             " centre: Math.abs((r.left + r.right) / 2 - innerWidth / 2) < 0.5,"
             " oneLine: Math.round(r.height) === parseFloat(getComputedStyle(display).fontSize),"
             " scrolled: [scrollX, scrollY, document.scrollingElement.scrollLeft],"
             " scrollable: document.scrollingElement.scrollWidth > innerWidth}))"
-            "(display.getBoundingClientRect())")
+            "(display.getBoundingClientRect()))", await_promise=True)
         assert look == {"overflow": [True, True], "centre": True, "oneLine": True,
                         "scrolled": [0, 0, 0], "scrollable": False}, (shown, look)
         # Wheels up, down, left and right scroll nothing, and are no presses of the page.

@@ -38,19 +38,6 @@ def test_paths_and_events_from_page_script(vorn, profile):
     assert settle(page, "__HULL__.path.resolveDirectory(__HULL__.path.BaseDirectory.Home, 'x/')") == \
         (True, f"{profile.home}/x/")
 
-    # The script interface's folder numbers and the native side's folder names agree.
-    pairs = page.evaluate("""(async () => {
-        const settle = p => p.then(v => ['ok', v], e => ['error', String(e)]);
-        const out = [];
-        for (const [name, number] of Object.entries(__HULL__.path.BaseDirectory)) {
-          out.push([name, await settle(__HULL__.path.resolveDirectory(number)),
-                    await settle(__HULL__.core.invoke('plugin:path|resolve_directory', {directory: name}))]);
-        }
-        return out;
-      })()""", await_promise=True, timeout=60)
-    assert len(pairs) == 24
-    assert [p for p in pairs if p[1] != p[2]] == []
-
     # A listener for any target hears both kinds of emit; one for another window's events hears only
     # the broadcast. After unlisten nothing more arrives: the "done" event, delivered after any
     # earlier one, closes the check.

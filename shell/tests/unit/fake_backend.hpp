@@ -26,9 +26,27 @@ public:
     std::vector<std::vector<std::string>> shown_in_file_manager;
     bool has_file_manager = true;
 
-    Status create_window(const WindowConfig&, WebviewSetup) override { return Ok{}; }
-    void run(std::function<void()>) override {}
-    void quit() override {}
+    // Every window asked for, with its web view's setup. When `failing_window` names the label, that
+    // window fails with `window_failure` instead (and is recorded all the same).
+    struct CreatedWindow {
+        std::string label;
+        WebviewSetup setup;
+    };
+    std::vector<CreatedWindow> created;
+    std::string failing_window;
+    std::string window_failure = "the window cannot be created";
+    int quit_calls = 0;
+
+    Status create_window(const WindowConfig& window, WebviewSetup setup) override
+    {
+        created.push_back({std::string(window.label), std::move(setup)});
+        if (window.label == failing_window)
+            return Error{window_failure};
+        return Ok{};
+    }
+    // The loop is ready at once and ends when the ready callback returns.
+    void run(std::function<void()> on_ready) override { on_ready(); }
+    void quit() override { ++quit_calls; }
     std::optional<WindowFacts> window_facts(std::string_view label) override
     {
         const auto it = windows.find(label);

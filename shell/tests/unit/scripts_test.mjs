@@ -1,16 +1,24 @@
-// The shell's document-creation scripts, run in order in a fresh script context with a small stand-in
-// for the document and for the web view's message handler `hull`. What a real web view adds (event
+// The shell's document-creation scripts as the executable embeds them (with the native side's tables
+// written in at build time), run in their registration order in a fresh script context with a small
+// stand-in for the document and for the web view's message handler. What a real web view adds (event
 // dispatch across elements, the message handler's reply) is imitated only as far as the scripts use it.
 //
-//   node --test shell/tests/unit/scripts_test.mjs
+//   HULL_SCRIPTS_DIR=build/test/shell/generated/js node --test shell/tests/unit/scripts_test.mjs
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-const scriptDir = new URL('../../src/hull/js/', import.meta.url);
-const order = ['bridge', 'transport', 'identity', 'core', 'opener_links', 'path', 'event', 'drag', 'api', 'api_opener'];
+// The build writes the scripts and manifest.json (their order and the tables written into them).
+const scriptDir = process.env.HULL_SCRIPTS_DIR;
+if (!scriptDir) {
+  throw new Error('HULL_SCRIPTS_DIR is not set: point it at the generated scripts (<build>/shell/generated/js)');
+}
+const manifest = JSON.parse(readFileSync(join(scriptDir, 'manifest.json'), 'utf8'));
+const order = manifest.order.map((script) => script.name);
+const handlerName = manifest.tables.__HULL_HANDLER_NAME__;
 const invokeKey = 'k3y-0123456789abcdef';
 
 // As the native side renders them: each bare token becomes a JSON string literal.
@@ -28,7 +36,7 @@ function render(source) {
   }
   return out;
 }
-const sources = order.map((name) => render(readFileSync(new URL(name + '.js', scriptDir), 'utf8')));
+const sources = order.map((name) => render(readFileSync(join(scriptDir, name + '.js'), 'utf8')));
 
 // Plain data out of the script context, so that comparisons do not trip over its own prototypes.
 const plain = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
@@ -73,7 +81,7 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
     addEventListener: (type, listener) => windowListeners.addEventListener(type, listener),
     webkit: {
       messageHandlers: {
-        hull: {
+        [handlerName]: {
           postMessage(text) {
             const call = JSON.parse(text);
             posted.push(call);
@@ -161,6 +169,15 @@ test('the scripts define the marker, the bridge object and the interface object'
   });
   // Obtaining the handle sends nothing.
   assert.equal(doc.posted.length, 0);
+});
+
+test('the interface lists the folder kinds of the native side\'s table, and nothing but the table', () => {
+  const doc = makeDocument();
+  const kinds = doc.eval('__HULL__.path.BaseDirectory');
+  assert.ok(Object.isFrozen(kinds));
+  // Same names, numbers and order as the table the native side reads.
+  assert.deepEqual(Object.entries(plain(kinds)), Object.entries(manifest.tables.__HULL_BASE_DIRECTORIES__));
+  assert.equal(Object.keys(kinds).length, 24);
 });
 
 test('invoke posts one call with the key and settles with the answer', async () => {

@@ -5,6 +5,7 @@
 #include "hull/gtk/process.hpp"
 
 #include "hull/backend.hpp"
+#include "hull/gtk/create_backend.hpp"
 #include "hull/gtk/gtk_backend.hpp"
 
 #include <glib.h>

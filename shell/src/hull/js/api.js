@@ -133,32 +133,8 @@
   // Paths. The native side answers, so page script gets this system's rules and folders. A folder
   // kind goes by its number here; the native side takes its name as well.
   const separators = internals.services.path || { sep: '/', delimiter: ':' };
-  const BaseDirectory = Object.freeze({
-    Home: 1,
-    Config: 2,
-    Data: 3,
-    LocalData: 4,
-    Cache: 5,
-    State: 6,
-    Runtime: 7,
-    Temp: 8,
-    AppConfig: 9,
-    AppData: 10,
-    AppLocalData: 11,
-    AppCache: 12,
-    AppLog: 13,
-    Desktop: 14,
-    Document: 15,
-    Download: 16,
-    Audio: 17,
-    Picture: 18,
-    Public: 19,
-    Template: 20,
-    Video: 21,
-    Font: 22,
-    Executable: 23,
-    Resource: 24,
-  });
+  // The folder kinds by name and number, written in at build time from the native side's table.
+  const BaseDirectory = Object.freeze(__HULL_BASE_DIRECTORIES__);
 
   // Path operation method name, the path section's command, and the names of its arguments.
   const pathOperations = [

@@ -6,6 +6,16 @@
 
 namespace hull {
 
+std::vector<std::string_view> scripts::interface_scripts()
+{
+    std::vector<std::string_view> list;
+    for (const scripts::Script& script : scripts::in_order) {
+        if (script.part == scripts::Part::interface)
+            list.push_back(script.source);
+    }
+    return list;
+}
+
 std::string render_script(std::string_view source, const ScriptValues& values)
 {
     const std::array<std::pair<std::string_view, std::string_view>, 4> tokens{{

@@ -1,5 +1,6 @@
 // The command transport: __HULL_INTERNALS__.postMessage(call) carries one call to the native side
-// through the script message handler `hull` and resolves with the answer, {ok, value}.
+// through the web view's script message handler and resolves with the answer, {ok, value}. The
+// handler's name comes from the native side's table at build time (__HULL_HANDLER_NAME__).
 //
 // The posted text is one JSON object: cmd, callback, error, the invocation key of this run, and either
 // payload (the arguments as JSON) or bytes (a raw byte payload, base64). When the native side drops a
@@ -28,7 +29,7 @@
   const toBase64Text = window.btoa.bind(window);
   const PromiseType = Promise;
   const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers ? handlers.hull : undefined;
+  const handler = handlers ? handlers[__HULL_HANDLER_NAME__] : undefined;
   const post = handler ? handler.postMessage : undefined;
 
   function isByte(value) {

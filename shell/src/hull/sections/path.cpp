@@ -239,36 +239,8 @@ Result<std::string> under(Result<std::string> folder, std::string_view child)
     return paths::join({folder.value(), std::string(child)});
 }
 
-struct DirectoryName {
-    std::string_view name;
-    BaseDirectory kind;
-};
-constexpr std::array directory_names{
-    DirectoryName{"Home", BaseDirectory::home},
-    DirectoryName{"Config", BaseDirectory::config},
-    DirectoryName{"Data", BaseDirectory::data},
-    DirectoryName{"LocalData", BaseDirectory::local_data},
-    DirectoryName{"Cache", BaseDirectory::cache},
-    DirectoryName{"State", BaseDirectory::state},
-    DirectoryName{"Runtime", BaseDirectory::runtime},
-    DirectoryName{"Temp", BaseDirectory::temp},
-    DirectoryName{"AppConfig", BaseDirectory::app_config},
-    DirectoryName{"AppData", BaseDirectory::app_data},
-    DirectoryName{"AppLocalData", BaseDirectory::app_local_data},
-    DirectoryName{"AppCache", BaseDirectory::app_cache},
-    DirectoryName{"AppLog", BaseDirectory::app_log},
-    DirectoryName{"Desktop", BaseDirectory::desktop},
-    DirectoryName{"Document", BaseDirectory::document},
-    DirectoryName{"Download", BaseDirectory::download},
-    DirectoryName{"Audio", BaseDirectory::audio},
-    DirectoryName{"Picture", BaseDirectory::picture},
-    DirectoryName{"Public", BaseDirectory::public_share},
-    DirectoryName{"Template", BaseDirectory::template_files},
-    DirectoryName{"Video", BaseDirectory::video},
-    DirectoryName{"Font", BaseDirectory::font},
-    DirectoryName{"Executable", BaseDirectory::executable},
-    DirectoryName{"Resource", BaseDirectory::resource},
-};
+using DirectoryName = BaseDirectoryName;
+constexpr const auto& directory_names = base_directory_names;
 
 std::string invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
 {

@@ -5,6 +5,7 @@
 // touches the file system beyond reading the user-directory list; the answers are texts.
 
 #include "hull/base/result.hpp"
+#include "hull/sections/base_directory.hpp"
 #include "hull/sections/section.hpp"
 
 #include <functional>
@@ -26,35 +27,6 @@ struct PathEnvironment {
 
     // Reads them from this process: HOME (else the password database), the environment and the file.
     [[nodiscard]] static PathEnvironment from_process();
-};
-
-// The folder kinds page script may ask for, by number or by name ("AppData"). The script interface
-// lists the same table as __HULL__.path.BaseDirectory.
-enum class BaseDirectory {
-    home = 1,
-    config,
-    data,
-    local_data,
-    cache,
-    state,
-    runtime,
-    temp,
-    app_config,
-    app_data,
-    app_local_data,
-    app_cache,
-    app_log,
-    desktop,
-    document,
-    download,
-    audio,
-    picture,
-    public_share,
-    template_files,
-    video,
-    font,
-    executable,
-    resource,
 };
 
 // The lexical path operations. Each is total: any text has an answer.

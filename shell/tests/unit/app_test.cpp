@@ -1,0 +1,192 @@
+// The builder and the built application on the fake backend: which section answers a command, which
+// scripts a page gets in which order, where its web view starts, and what a window that cannot be
+// created does to the run.
+
+#include "fake_backend.hpp"
+#include "hull/app.hpp"
+#include "hull/js/scripts.hpp"
+#include "hull/sections/opener.hpp"
+#include "vorn/config.hpp"
+#include "vorn/context.hpp"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hull::Json;
+using hull::testing::FakeBackend;
+
+constexpr std::string_view key = "test-invoke-key";
+
+// A section that answers every command with its own text, to see which section a call reached.
+class Answering final : public hull::Service {
+public:
+    Answering(std::string_view name, std::string answer)
+        : m_name(name)
+        , m_answer(std::move(answer))
+    {
+    }
+    std::string_view name() const override { return m_name; }
+    bool handle(std::string_view, const hull::Invocation&, hull::Responder& responder) override
+    {
+        responder.resolve(m_answer);
+        return true;
+    }
+
+private:
+    std::string_view m_name;
+    std::string m_answer;
+};
+
+// vorn's own context (its permission table, page files and script interface) around `config`.
+hull::Context vorn_context(hull::Config config)
+{
+    return vorn::assemble_context(std::move(config), vorn_embedded_assets);
+}
+
+struct Built {
+    std::unique_ptr<hull::App> app;
+    FakeBackend* backend = nullptr;
+};
+
+Built build(hull::Builder builder, hull::Context context)
+{
+    auto backend = std::make_unique<FakeBackend>();
+    FakeBackend* fake = backend.get();
+    auto app = builder.build(std::move(context), std::move(backend), std::string(key));
+    EXPECT_TRUE(app.ok()) << (app ? "" : app.error());
+    return {app ? std::move(app).value() : nullptr, fake};
+}
+
+// The answer to one call from the window `main`, as "ok: <value>" or "error: <text>".
+std::string send(hull::App& app, std::string_view command, const Json& args)
+{
+    const Json message{{"cmd", command}, {"callback", 1}, {"error", 2}, {"key", key}, {"payload", args}};
+    std::string outcome = "no answer";
+    app.receive(message.dump(), {"main", "main", "hull://localhost/"}, [&](hull::Answer answer) {
+        const Json& value = answer.value;
+        outcome = (answer.ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());
+    });
+    return outcome;
+}
+
+TEST(Builder, TheApplicationsSectionsComeBeforeTheShellsOwnAndALaterOneReplacesAnEarlier)
+{
+    const Json join{{"paths", {"a", "b"}}};
+    {
+        Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+        EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: a/b");
+        EXPECT_EQ(send(*built.app, "plugin:image|new", Json::object()), "error: Command plugin:image|new not found");
+    }
+    hull::Builder builder = hull::Builder::with_defaults();
+    builder.register_service(std::make_unique<Answering>("path", "first"));
+    builder.register_service(std::make_unique<Answering>("path", "second"));
+    Built built = build(std::move(builder), vorn_context(vorn::configuration()));
+    EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: second");
+}
+
+// What the web view of `label` gets, rendered the way the application renders it.
+std::vector<std::string> rendered(const std::vector<std::string_view>& names, std::string_view label)
+{
+    const hull::ScriptValues values{key, label, label, "hull://localhost"};
+    std::vector<std::string> list;
+    for (std::string_view name : names) {
+        for (const hull::scripts::Script& script : hull::scripts::in_order) {
+            if (script.name == name)
+                list.push_back(hull::render_script(script.source, values));
+        }
+    }
+    return list;
+}
+
+TEST(App, APageGetsTheScriptsItsSectionsAskForInTheOrderOfTheScriptList)
+{
+    struct Case {
+        std::string_view description;
+        bool opener;
+        bool global_interface;
+        std::vector<std::string_view> expected;
+    };
+    const std::vector<Case> cases{
+        {"vorn's set-up",
+         true,
+         true,
+         {"bridge", "transport", "identity", "core", "opener_links", "path", "event", "drag", "api", "api_opener"}},
+        {"no opener, no global interface",
+         false,
+         false,
+         {"bridge", "transport", "identity", "core", "path", "event", "drag"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        hull::Builder builder = hull::Builder::with_defaults();
+        if (c.opener)
+            builder.register_service(hull::make_opener_service({.intercept_links = true}));
+        hull::Config config = vorn::configuration();
+        config.global_script_interface = c.global_interface;
+        Built built = build(std::move(builder), vorn_context(config));
+        ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+        ASSERT_EQ(built.backend->created.size(), 1u);
+        EXPECT_EQ(built.backend->created[0].setup.document_scripts, rendered(c.expected, "main"));
+    }
+}
+
+TEST(App, AWebViewStartsAtTheShellsOriginAndServesItsPage)
+{
+    Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+    ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+    ASSERT_EQ(built.backend->created.size(), 1u);
+    const hull::WebviewSetup& setup = built.backend->created[0].setup;
+    EXPECT_EQ(setup.origin, "hull://localhost");
+    EXPECT_EQ(setup.start_url, "hull://localhost/");
+    const hull::Response page = setup.serve(setup.start_url);
+    EXPECT_EQ(page.status, 200);
+}
+
+TEST(App, AWindowThatCannotBeCreatedEndsTheLoopAndFailsTheRun)
+{
+    const hull::WindowConfig main = vorn::configuration().windows[0];
+    const std::array windows{main,
+                             hull::WindowConfig{.label = "second", .url = "index.html"},
+                             hull::WindowConfig{.label = "third", .url = "index.html"}};
+    hull::Config config = vorn::configuration();
+    config.windows = windows;
+
+    std::vector<hull::RunEvent> events;
+    const auto record = [&](hull::RunEvent event) { events.push_back(event); };
+    {
+        Built built = build(hull::Builder::with_defaults(), vorn_context(config));
+        EXPECT_TRUE(built.app->run(record).ok());
+        EXPECT_EQ(built.backend->created.size(), 3u);
+        EXPECT_EQ(built.backend->quit_calls, 0);
+        EXPECT_EQ(events, (std::vector{hull::RunEvent::ready, hull::RunEvent::exit_requested, hull::RunEvent::exit}));
+    }
+    events.clear();
+    Built built = build(hull::Builder::with_defaults(), vorn_context(config));
+    built.backend->failing_window = "second";
+    built.backend->window_failure = "a window with the label `second` already exists";
+
+    const hull::Status status = built.app->run(record);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "Failed to setup app: a window with the label `second` already exists");
+    // The loop was told to end, no window after the failed one was tried, and the run never got going.
+    EXPECT_EQ(built.backend->quit_calls, 1);
+    ASSERT_EQ(built.backend->created.size(), 2u);
+    EXPECT_EQ(built.backend->created[1].label, "second");
+    EXPECT_EQ(events, std::vector{hull::RunEvent::ready});
+}
+
+TEST(MakeInvokeKey, IsFreshHexOf256Bits)
+{
+    const auto first = hull::make_invoke_key();
+    const auto second = hull::make_invoke_key();
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(first.value().size(), 64u);
+    EXPECT_EQ(first.value().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(first.value(), second.value());
+}
+
+} // namespace
