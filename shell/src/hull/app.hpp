@@ -1,13 +1,13 @@
 #pragma once
 
-// The application as the shell runs it: a builder that collects services and the command handler,
+// The application as the shell runs it: a builder that collects sections and the command handler,
 // and the built application with its event loop.
 
 #include "hull/backend.hpp"
 #include "hull/base/names.hpp"
 #include "hull/bridge/call_gate.hpp"
 #include "hull/context.hpp"
-#include "hull/sections/section.hpp"
+#include "hull/sections/sections.hpp"
 
 #include <functional>
 #include <memory>
@@ -24,22 +24,22 @@ class App;
 
 class Builder {
 public:
-    // A builder with the shell's defaults: no services of the application's, a command handler that
+    // A builder with the shell's defaults: no sections of the application's, a command handler that
     // handles nothing.
     [[nodiscard]] static Builder with_defaults();
 
-    // Adds `service`, replacing one of the same name.
-    void register_service(ServicePtr service);
+    // Adds `section`, replacing one of the same name.
+    void register_section(SectionPtr section);
     void set_command_handler(CommandHandler handler);
 
-    // Builds the application; fails when the event loop cannot be created or a service does not
+    // Builds the application; fails when the event loop cannot be created or a section does not
     // initialise.
     [[nodiscard]] Result<std::unique_ptr<App>> build(Context context);
 
 private:
     Builder() = default;
 
-    std::vector<ServicePtr> m_services;
+    std::vector<SectionPtr> m_sections;
     CommandHandler m_command_handler;
 };
 
@@ -61,15 +61,14 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler);
+    App(Context context, std::unique_ptr<Backend> backend, Sections sections, CommandHandler handler);
 
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
-    bool route_plugin(const CommandName& name, const Invocation& call, Responder& responder);
 
     Context m_context;
     std::unique_ptr<Backend> m_backend;
-    std::vector<ServicePtr> m_services;
+    Sections m_sections;
     CommandHandler m_command_handler;
     std::string m_invoke_key;
     std::unique_ptr<Bridge> m_bridge;

@@ -11,7 +11,7 @@ namespace vorn {
 void run()
 {
     hull::Builder builder = hull::Builder::with_defaults();
-    builder.register_service(hull::make_opener_service(hull::OpenerOptions{.intercept_links = true}));
+    builder.register_section(hull::make_opener_section(hull::OpenerOptions{.intercept_links = true}));
     builder.set_command_handler(&handle_command);
 
     hull::Context context = hull::produce_context(&generate_context, vorn_embedded_assets);

@@ -1,5 +1,6 @@
 #include "fake_backend.hpp"
 #include "hull/sections/event.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -11,19 +12,8 @@ namespace {
 using hull::Json;
 using hull::testing::FakeBackend;
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
-
-Outcome call(hull::EventService& service, std::string_view command, Json args, const std::string& caller = "main")
-{
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{"plugin:event|" + std::string(command), std::move(args), {caller, caller, ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
+using hull::testing::call;
+using hull::testing::Outcome;
 
 // One callback run as the web view receives it: where, which callback, and the message.
 struct Delivery {
@@ -61,11 +51,11 @@ Json message(std::string_view event, std::uint32_t id, Json payload)
     return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
 }
 
-TEST(EventService, DeliveryRunsTheListenersCallbackInItsWebview)
+TEST(EventSection, DeliveryRunsTheListenersCallbackInItsWebview)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
 
     const Json any = {{"kind", "Any"}};
     EXPECT_EQ(call(service, "listen", {{"event", "tick"}, {"target", any}, {"handler", 4242}}).answer->value, 1);
@@ -78,12 +68,12 @@ TEST(EventService, DeliveryRunsTheListenersCallbackInItsWebview)
               "; })(window.__HULL_INTERNALS__);");
 }
 
-TEST(EventService, EventsReachTheListenersTheirTargetSelects)
+TEST(EventSection, EventsReachTheListenersTheirTargetSelects)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
     // 1: main hears every "tick"; 2: main hears "tick" for `other`; 3: other hears "tick" for itself;
     // 4: other hears every "tock". A missing target means any.
     ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
@@ -125,11 +115,11 @@ TEST(EventService, EventsReachTheListenersTheirTargetSelects)
     }
 }
 
-TEST(EventService, PayloadsArriveAsTheyWereSent)
+TEST(EventSection, PayloadsArriveAsTheyWereSent)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
     ASSERT_EQ(call(service, "listen", {{"event", "data"}, {"handler", 1}}).answer->value, 1);
 
     // Strings that end script literals or lines, and a member that an object literal would not keep.
@@ -147,12 +137,12 @@ TEST(EventService, PayloadsArriveAsTheyWereSent)
     }
 }
 
-TEST(EventService, UnlistenEndsOnlyTheCallersOwnListener)
+TEST(EventSection, UnlistenEndsOnlyTheCallersOwnListener)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
     ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
     ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->value, 2);
 
@@ -167,12 +157,12 @@ TEST(EventService, UnlistenEndsOnlyTheCallersOwnListener)
     EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
 }
 
-TEST(EventService, ListenersOfAClosedWindowAreForgotten)
+TEST(EventSection, ListenersOfAClosedWindowAreForgotten)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
     ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
     ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
 
@@ -187,11 +177,11 @@ TEST(EventService, ListenersOfAClosedWindowAreForgotten)
     EXPECT_EQ(got[1].handler, 12u);
 }
 
-TEST(EventService, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
+TEST(EventSection, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
+    hull::EventSection service(backend);
     const std::string rule = " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`";
     struct Case {
         std::string_view command;

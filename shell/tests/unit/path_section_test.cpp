@@ -1,4 +1,5 @@
 #include "hull/sections/path.hpp"
+#include "section_call.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -205,23 +206,12 @@ TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer
     }
 }
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
+using hull::testing::call;
+using hull::testing::Outcome;
 
-Outcome call(hull::PathService& service, std::string_view command, hull::Payload args)
+TEST(PathSection, AnswersEachCommandFromItsArguments)
 {
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{"plugin:path|" + std::string(command), std::move(args), {"main", "main", ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
-
-TEST(PathService, AnswersEachCommandFromItsArguments)
-{
-    hull::PathService service("org.vorn.vorn", fixture_environment);
+    hull::PathSection service("org.vorn.vorn", fixture_environment);
     struct Case {
         std::string_view command;
         Json args;
@@ -306,9 +296,9 @@ TEST(PathService, AnswersEachCommandFromItsArguments)
     EXPECT_FALSE(call(service, "exists", Json{{"path", "/"}}).handled);
 }
 
-TEST(PathService, ResolvingARelativePathNeedsTheCurrentDirectory)
+TEST(PathSection, ResolvingARelativePathNeedsTheCurrentDirectory)
 {
-    hull::PathService service("org.vorn.vorn", [] {
+    hull::PathSection service("org.vorn.vorn", [] {
         hull::PathEnvironment environment = fixture_environment();
         environment.working_directory.clear();
         return environment;

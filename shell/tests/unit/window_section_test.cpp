@@ -1,5 +1,7 @@
 #include "fake_backend.hpp"
+#include "hull/sections/webview.hpp"
 #include "hull/sections/window.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -8,27 +10,15 @@ namespace {
 
 using hull::testing::FakeBackend;
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
+using hull::testing::call;
+using hull::testing::Outcome;
 
-Outcome call(hull::Service& service, std::string_view command, hull::Json args, std::string caller = "main")
-{
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{
-        "plugin:" + std::string(service.name()) + "|" + std::string(command), std::move(args), {caller, caller, ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
-
-TEST(WindowService, ActsOnTheLabelledWindowOrTheCallersOwn)
+TEST(WindowSection, ActsOnTheLabelledWindowOrTheCallersOwn)
 {
     FakeBackend backend;
     backend.windows["main"] = {.resizable = true};
     backend.windows["other"] = {.resizable = true};
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
 
     EXPECT_TRUE(call(service, "minimize", {{"label", "other"}}).answer->ok);
     EXPECT_TRUE(call(service, "toggle_maximize", {{"label", "main"}}).answer->ok);
@@ -44,11 +34,11 @@ TEST(WindowService, ActsOnTheLabelledWindowOrTheCallersOwn)
     EXPECT_EQ(backend.performed, expected);
 }
 
-TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
+TEST(WindowSection, RefusesALabelThatNamesNoWindowAndChangesNothing)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     for (std::string_view command :
          {"minimize", "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging", "is_maximized"}) {
         SCOPED_TRACE(command);
@@ -61,12 +51,12 @@ TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
     EXPECT_TRUE(backend.performed.empty());
 }
 
-TEST(WindowService, InternalToggleMaximizeActsOnlyOnResizableWindows)
+TEST(WindowSection, InternalToggleMaximizeActsOnlyOnResizableWindows)
 {
     FakeBackend backend;
     backend.windows["fixed"] = {.resizable = false};
     backend.windows["main"] = {.resizable = true};
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
 
     EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
     EXPECT_TRUE(backend.performed.empty());
@@ -75,12 +65,12 @@ TEST(WindowService, InternalToggleMaximizeActsOnlyOnResizableWindows)
     EXPECT_EQ(backend.performed[0].second, hull::WindowAction::toggle_maximize);
 }
 
-TEST(WindowService, AnswersQueriesFromTheWindowsState)
+TEST(WindowSection, AnswersQueriesFromTheWindowsState)
 {
     FakeBackend backend;
     backend.windows["main"] = {
         .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     EXPECT_EQ(call(service, "title", {}).answer->value, "Vorn");
     EXPECT_EQ(call(service, "is_maximized", {}).answer->value, true);
     EXPECT_EQ(call(service, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
@@ -109,12 +99,12 @@ const hull::Json right_monitor = hull::Json::parse(R"({"name": null, "scaleFacto
     "position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440},
     "workArea": {"position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440}}})");
 
-TEST(WindowService, DescribesTheMonitorsInPhysicalPixels)
+TEST(WindowSection, DescribesTheMonitorsInPhysicalPixels)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
 
     EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
     EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, left_monitor);
@@ -124,11 +114,11 @@ TEST(WindowService, DescribesTheMonitorsInPhysicalPixels)
     EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array());
 }
 
-TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
+TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     struct Case {
         hull::WindowFacts window;
         hull::Json expected;
@@ -150,11 +140,11 @@ TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
               "window not found: no window is labelled `ghost`");
 }
 
-TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
+TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     struct Case {
         hull::Json args;
         bool ok;
@@ -186,11 +176,11 @@ TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
     }
 }
 
-TEST(WindowService, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
+TEST(WindowSection, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
 
     backend.cursor = hull::Point{100, 50};
     EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
@@ -202,11 +192,11 @@ TEST(WindowService, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
     EXPECT_EQ(none.answer->value, "the cursor position is not known: the display has no pointer");
 }
 
-TEST(WindowService, ThemeIsDarkByPreferenceOrByTheThemesName)
+TEST(WindowSection, ThemeIsDarkByPreferenceOrByTheThemesName)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     const std::vector<std::pair<hull::ThemeFacts, std::string>> cases{
         {{false, "Adwaita"}, "light"},
         {{true, "Adwaita"}, "dark"},
@@ -225,21 +215,21 @@ TEST(WindowService, ThemeIsDarkByPreferenceOrByTheThemesName)
     }
 }
 
-TEST(WindowService, ListsTheOpenWindows)
+TEST(WindowSection, ListsTheOpenWindows)
 {
     FakeBackend backend;
-    hull::WindowService service(backend);
+    hull::WindowSection service(backend);
     EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, hull::Json::array());
     backend.windows["main"] = {};
     backend.windows["about"] = {};
     EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
 }
 
-TEST(WebviewService, AnswersForTheWebviewThatFillsEachWindow)
+TEST(WebviewSection, AnswersForTheWebviewThatFillsEachWindow)
 {
     FakeBackend backend;
     backend.windows["main"] = {.x = 40, .y = 30, .width = 1000, .height = 700, .scale_factor = 2};
-    hull::WebviewService service(backend);
+    hull::WebviewSection service(backend);
 
     EXPECT_EQ(call(service, "get_all_webviews", {}).answer->value,
               hull::Json::parse(R"([{"label": "main", "windowLabel": "main"}])"));
@@ -255,12 +245,12 @@ TEST(WebviewService, AnswersForTheWebviewThatFillsEachWindow)
     EXPECT_FALSE(call(service, "set_webview_size", {}).handled);
 }
 
-TEST(WebviewService, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
+TEST(WebviewSection, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
 {
     FakeBackend backend;
     backend.windows["main"] = {.devtools = false};
     backend.windows["debug"] = {.devtools = true};
-    hull::WebviewService service(backend);
+    hull::WebviewSection service(backend);
 
     const Outcome refused = call(service, "internal_toggle_devtools", {});
     EXPECT_FALSE(refused.answer->ok);

@@ -9,22 +9,15 @@
 
 namespace hull {
 
-class AppService final : public Service {
+class AppSection final : public Section {
 public:
-    AppService(const Config& config, const PackageInfo& package)
-        : m_name(package.name)
-        , m_version(package.version.to_string())
-        , m_identifier(config.identifier)
-    {
-    }
+    AppSection(const Config& config, const PackageInfo& package);
 
-    std::string_view name() const override { return "app"; }
-    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+    [[nodiscard]] std::string_view name() const override { return "app"; }
+    [[nodiscard]] const Commands& commands() const override { return m_commands; }
 
 private:
-    std::string m_name;
-    std::string m_version;
-    std::string m_identifier;
+    Commands m_commands;
 };
 
 // The package kind this build was packed as, for "plugin:app|bundle_type".

@@ -9,10 +9,10 @@
 
 namespace hull {
 
-class ChannelService final : public Service {
+class ChannelSection final : public Section {
 public:
-    std::string_view name() const override { return channel_section; }
-    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+    [[nodiscard]] std::string_view name() const override { return channel_section; }
+    [[nodiscard]] const Commands& commands() const override;
 };
 
 } // namespace hull
