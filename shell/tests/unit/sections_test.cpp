@@ -17,16 +17,9 @@ using hull::testing::FakeBackend;
 class Named final : public hull::Section {
 public:
     Named(std::string_view name, std::string_view answer)
-        : m_name(name)
-        , m_commands{{"who", [answer](const hull::Invocation&) -> hull::Result<Json> { return Json(answer); }}}
+        : Section(name, {{"who", [answer](const hull::Invocation&) -> hull::Result<Json> { return Json(answer); }}})
     {
     }
-    std::string_view name() const override { return m_name; }
-    const hull::Commands& commands() const override { return m_commands; }
-
-private:
-    std::string_view m_name;
-    hull::Commands m_commands;
 };
 
 hull::Sections shell_with(std::vector<hull::SectionPtr> application, FakeBackend& backend)

@@ -31,15 +31,15 @@ Result<Json> remove_listener(const Invocation& call)
 } // namespace
 
 AppSection::AppSection(const Config& config, const PackageInfo& package)
-    : m_commands{
-          {"version", answer(package.version.to_string())},
-          {"name", answer(package.name)},
-          {"hull_version", answer(std::string(shell_version))},
-          {"identifier", answer(std::string(config.identifier))},
-          {"bundle_type", answer(std::string(bundle_type))},
-          {"register_listener", register_listener},
-          {"remove_listener", remove_listener},
-      }
+    : Section("app", {
+                         {"version", answer(package.version.to_string())},
+                         {"name", answer(package.name)},
+                         {"hull_version", answer(std::string(shell_version))},
+                         {"identifier", answer(std::string(config.identifier))},
+                         {"bundle_type", answer(std::string(bundle_type))},
+                         {"register_listener", register_listener},
+                         {"remove_listener", remove_listener},
+                     })
 {
 }
 

@@ -12,12 +12,6 @@ namespace hull {
 class AppSection final : public Section {
 public:
     AppSection(const Config& config, const PackageInfo& package);
-
-    [[nodiscard]] std::string_view name() const override { return "app"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
-
-private:
-    Commands m_commands;
 };
 
 // The package kind this build was packed as, for "plugin:app|bundle_type".

@@ -13,10 +13,9 @@ Result<Json> fetch(const Invocation& call)
 
 } // namespace
 
-const Commands& ChannelSection::commands() const
+ChannelSection::ChannelSection()
+    : Section(channel_section, {{"fetch", fetch}})
 {
-    static const Commands commands{{"fetch", fetch}};
-    return commands;
 }
 
 } // namespace hull

@@ -11,8 +11,7 @@ namespace hull {
 
 class ChannelSection final : public Section {
 public:
-    [[nodiscard]] std::string_view name() const override { return channel_section; }
-    [[nodiscard]] const Commands& commands() const override;
+    ChannelSection();
 };
 
 } // namespace hull

@@ -73,17 +73,17 @@ bool is_valid_event_name(std::string_view name)
 }
 
 EventSection::EventSection(Backend& backend)
-    : m_backend(backend)
-    , m_commands{
-          {"listen", [this](const Invocation& call) { return listen(call); }},
-          {"unlisten", [this](const Invocation& call) { return unlisten(call); }},
-          {"emit", [this](const Invocation& call) { return emit(call, Addressing::everyone); }},
-          {"emit_to", [this](const Invocation& call) { return emit(call, Addressing::target_argument); }},
-      }
+    : Section("event",
+              {
+                  {"listen", [this](const Invocation& call) { return listen(call); }},
+                  {"unlisten", [this](const Invocation& call) { return unlisten(call); }},
+                  {"emit", [this](const Invocation& call) { return emit(call, Addressing::everyone); }},
+                  {"emit_to", [this](const Invocation& call) { return emit(call, Addressing::target_argument); }},
+              },
+              {scripts::event})
+    , m_backend(backend)
 {
 }
-
-std::vector<std::string_view> EventSection::document_scripts() const { return {scripts::event}; }
 
 Result<Json> EventSection::listen(const Invocation& call)
 {

@@ -30,10 +30,6 @@ class EventSection final : public Section {
 public:
     explicit EventSection(Backend& backend);
 
-    [[nodiscard]] std::string_view name() const override { return "event"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-
 private:
     struct Listener {
         std::uint32_t id;
@@ -50,7 +46,6 @@ private:
     [[nodiscard]] Result<Json> emit(const Invocation& call, Addressing addressing);
 
     Backend& m_backend;
-    Commands m_commands;
     std::vector<Listener> m_listeners; // in the order they were registered, which is the delivery order
     std::uint32_t m_last_id = 0;
 };

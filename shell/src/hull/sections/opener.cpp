@@ -23,6 +23,13 @@ bool any_entry_matches(const std::vector<Json>& entries, std::string_view url, b
         entries.begin(), entries.end(), [&](const Json& entry) { return entry_matches(entry, url, with_program); });
 }
 
+std::vector<std::string_view> document_scripts_for(OpenerOptions options)
+{
+    if (options.intercept_links)
+        return {scripts::opener_links};
+    return {};
+}
+
 } // namespace
 
 bool opener_may_open(const ScopeLists& scopes, std::string_view url, bool with_program)
@@ -38,12 +45,13 @@ SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions)
 }
 
 OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
-    : m_options(options)
+    : Section("opener",
+              {
+                  {"open_url", [this](const Invocation& call) { return open_url(call); }},
+                  {"reveal_item_in_dir", [this](const Invocation& call) { return reveal_item_in_dir(call); }},
+              },
+              document_scripts_for(options))
     , m_actions(std::move(actions))
-    , m_commands{
-          {"open_url", [this](const Invocation& call) { return open_url(call); }},
-          {"reveal_item_in_dir", [this](const Invocation& call) { return reveal_item_in_dir(call); }},
-      }
 {
 }
 
@@ -63,13 +71,6 @@ Status OpenerSection::init(const Json& settings)
         return Ok{};
     return Error{"invalid settings for the opener service: expected null or an object, found " +
                  describe_json_value(settings)};
-}
-
-std::vector<std::string_view> OpenerSection::document_scripts() const
-{
-    if (m_options.intercept_links)
-        return {scripts::opener_links};
-    return {};
 }
 
 Result<Json> OpenerSection::open_url(const Invocation& call)

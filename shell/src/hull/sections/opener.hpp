@@ -31,21 +31,16 @@ class OpenerSection final : public Section {
 public:
     explicit OpenerSection(OpenerOptions options, OpenerActions actions = {});
 
-    [[nodiscard]] std::string_view name() const override { return "opener"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
     // Uses the backend for the actions not given to the constructor.
     void attach(Backend& backend) override;
     // The opener has no settings of its own; it accepts none (null) or an object.
     [[nodiscard]] Status init(const Json& settings) override;
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
 
 private:
     [[nodiscard]] Result<Json> open_url(const Invocation& call);
     [[nodiscard]] Result<Json> reveal_item_in_dir(const Invocation& call);
 
-    OpenerOptions m_options;
     OpenerActions m_actions;
-    Commands m_commands;
 };
 
 [[nodiscard]] SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions = {});

@@ -430,22 +430,22 @@ PathEnvironment PathEnvironment::from_process()
 }
 
 PathSection::PathSection(std::string identifier, EnvironmentSource environment)
-    : m_identifier(std::move(identifier))
+    : Section("path",
+              {
+                  {"resolve_directory",
+                   [this](const Invocation& call) { return on_resolve_directory(call, m_identifier, m_environment); }},
+                  {"resolve", [this](const Invocation& call) { return on_resolve(call, m_environment); }},
+                  {"normalize", on_path<paths::normalize>},
+                  {"join", on_join},
+                  {"dirname", on_path<paths::dirname>},
+                  {"extname", on_path<paths::extname>},
+                  {"basename", on_basename},
+                  {"is_absolute", on_is_absolute},
+              },
+              {scripts::path})
+    , m_identifier(std::move(identifier))
     , m_environment(std::move(environment))
-    , m_commands{
-          {"resolve_directory",
-           [this](const Invocation& call) { return on_resolve_directory(call, m_identifier, m_environment); }},
-          {"resolve", [this](const Invocation& call) { return on_resolve(call, m_environment); }},
-          {"normalize", on_path<paths::normalize>},
-          {"join", on_join},
-          {"dirname", on_path<paths::dirname>},
-          {"extname", on_path<paths::extname>},
-          {"basename", on_basename},
-          {"is_absolute", on_is_absolute},
-      }
 {
 }
-
-std::vector<std::string_view> PathSection::document_scripts() const { return {scripts::path}; }
 
 } // namespace hull

@@ -91,14 +91,9 @@ public:
     // The environment is read again for each folder question, so a test can swap what it sees.
     explicit PathSection(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
 
-    [[nodiscard]] std::string_view name() const override { return "path"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-
 private:
     std::string m_identifier;
     EnvironmentSource m_environment;
-    Commands m_commands;
 };
 
 } // namespace hull

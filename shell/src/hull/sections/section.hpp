@@ -28,17 +28,26 @@ using Commands = std::vector<Command>;
 
 class Section {
 public:
-    Section() = default;
-    // A section's rows call back into the section itself, so it stays where it was made.
+    // `name` answers "plugin:<name>|...": "window" for the window section. `document_scripts` are the
+    // scripts this section adds to every document, run before the page's own. The name and the
+    // scripts are texts compiled into the program, so the section only refers to them.
+    Section(std::string_view name, Commands commands, std::vector<std::string_view> document_scripts = {})
+        : m_name(name)
+        , m_commands(std::move(commands))
+        , m_document_scripts(std::move(document_scripts))
+    {
+    }
+    // A section's rows may call back into the section itself, so it stays where it was made.
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
     virtual ~Section() = default;
 
-    // The section name: "window" answers "plugin:window|...".
-    [[nodiscard]] virtual std::string_view name() const = 0;
+    [[nodiscard]] std::string_view name() const { return m_name; }
 
     // The section's commands, in the order its permissions list them.
-    [[nodiscard]] virtual const Commands& commands() const = 0;
+    [[nodiscard]] const Commands& commands() const { return m_commands; }
+
+    [[nodiscard]] const std::vector<std::string_view>& document_scripts() const { return m_document_scripts; }
 
     // Called once while the application is built, before init: the backend the section may act
     // through (open an address, move a window). Sections are registered before the backend exists,
@@ -53,8 +62,10 @@ public:
         return Ok{};
     }
 
-    // Scripts this section adds to every document, run before the page's own.
-    [[nodiscard]] virtual std::vector<std::string_view> document_scripts() const { return {}; }
+private:
+    std::string_view m_name;
+    Commands m_commands;
+    std::vector<std::string_view> m_document_scripts;
 };
 
 using SectionPtr = std::unique_ptr<Section>;

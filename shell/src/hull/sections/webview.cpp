@@ -40,12 +40,12 @@ Result<Json> toggle_devtools(const Invocation& call, Backend& backend)
 } // namespace
 
 WebviewSection::WebviewSection(Backend& backend)
-    : m_commands{
-          {"get_all_webviews", with_backend(backend, all_webviews)},
-          {"webview_position", with_backend(backend, webview_position)},
-          {"webview_size", with_backend(backend, webview_size)},
-          {"internal_toggle_devtools", with_backend(backend, toggle_devtools)},
-      }
+    : Section("webview", {
+                             {"get_all_webviews", with_backend(backend, all_webviews)},
+                             {"webview_position", with_backend(backend, webview_position)},
+                             {"webview_size", with_backend(backend, webview_size)},
+                             {"internal_toggle_devtools", with_backend(backend, toggle_devtools)},
+                         })
 {
 }
 

@@ -10,12 +10,6 @@ namespace hull {
 class WebviewSection final : public Section {
 public:
     explicit WebviewSection(Backend& backend);
-
-    [[nodiscard]] std::string_view name() const override { return "webview"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
-
-private:
-    Commands m_commands;
 };
 
 } // namespace hull

@@ -197,11 +197,9 @@ Commands window_commands(Backend& b)
 } // namespace
 
 WindowSection::WindowSection(Backend& backend)
-    : m_commands(window_commands(backend))
+    : Section("window", window_commands(backend), {scripts::drag})
 {
 }
-
-std::vector<std::string_view> WindowSection::document_scripts() const { return {scripts::drag}; }
 
 std::string target_label(const Invocation& call, TargetKind kind)
 {

@@ -13,13 +13,6 @@ namespace hull {
 class WindowSection final : public Section {
 public:
     explicit WindowSection(Backend& backend);
-
-    [[nodiscard]] std::string_view name() const override { return "window"; }
-    [[nodiscard]] const Commands& commands() const override { return m_commands; }
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-
-private:
-    Commands m_commands;
 };
 
 // Window and web view commands act on the one their `label` argument names, else on the caller's own.
