@@ -28,8 +28,8 @@ struct Fixed {
     hull::PackageInfo package = vorn::package_info();
 };
 
-// A shell of its own for each input, so that what one input leaves behind (listeners, a closed window)
-// cannot change what the next one does, and a failure replays from its input alone.
+// One shell for the whole run: building the sections anew for each input would cost about two thirds
+// of the inputs a bounded run gets through. Event listeners registered by one input stay for the next.
 struct Shell {
     explicit Shell(const Fixed& fixed)
         : sections(hull::with_shell_sections(application_sections(), fixed.config, fixed.package, backend))
@@ -63,7 +63,7 @@ struct Shell {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const Fixed fixed;
-    Shell shell(fixed);
+    static Shell shell(fixed);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const auto parsed = hull::parse_message(text);
@@ -84,5 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (back.is_discarded() || !back.is_object() || !back.contains("ok") || !back.contains("value"))
             std::abort();
     }
+    // What the fake desktop recorded is of no further use; keeping it would only grow.
+    shell.backend.performed.clear();
+    shell.backend.scripts.clear();
     return 0;
 }

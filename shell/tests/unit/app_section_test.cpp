@@ -14,7 +14,7 @@ TEST(AppSection, RefusesListenersForApplicationEventsItNeverEmits)
 {
     const hull::Config config{.identifier = "org.vorn.vorn"};
     const hull::PackageInfo package{.name = "vorn", .version = {1, 2, 0}};
-    hull::AppSection service(config, package);
+    hull::AppSection section(config, package);
     struct Case {
         std::string_view command;
         Json args;
@@ -35,7 +35,7 @@ TEST(AppSection, RefusesListenersForApplicationEventsItNeverEmits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        const hull::testing::Outcome outcome = hull::testing::call(service, c.command, c.args);
+        const hull::testing::Outcome outcome = hull::testing::call(section, c.command, c.args);
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_FALSE(outcome.answer->ok);

@@ -211,7 +211,7 @@ using hull::testing::Outcome;
 
 TEST(PathSection, AnswersEachCommandFromItsArguments)
 {
-    hull::PathSection service("org.vorn.vorn", fixture_environment);
+    hull::PathSection section("org.vorn.vorn", fixture_environment);
     struct Case {
         std::string_view command;
         Json args;
@@ -287,24 +287,24 @@ TEST(PathSection, AnswersEachCommandFromItsArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        const Outcome outcome = call(service, c.command, c.args);
+        const Outcome outcome = call(section, c.command, c.args);
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_EQ(outcome.answer->ok, c.ok);
         EXPECT_EQ(outcome.answer->value, c.expected);
     }
-    EXPECT_FALSE(call(service, "exists", Json{{"path", "/"}}).handled);
+    EXPECT_FALSE(call(section, "exists", Json{{"path", "/"}}).handled);
 }
 
 TEST(PathSection, ResolvingARelativePathNeedsTheCurrentDirectory)
 {
-    hull::PathSection service("org.vorn.vorn", [] {
+    hull::PathSection section("org.vorn.vorn", [] {
         hull::PathEnvironment environment = fixture_environment();
         environment.working_directory.clear();
         return environment;
     });
-    EXPECT_EQ(call(service, "resolve", Json{{"paths", {"/a", "b"}}}).answer->value, "/a/b");
-    const Outcome relative = call(service, "resolve", Json{{"paths", {"a"}}});
+    EXPECT_EQ(call(section, "resolve", Json{{"paths", {"/a", "b"}}}).answer->value, "/a/b");
+    const Outcome relative = call(section, "resolve", Json{{"paths", {"a"}}});
     EXPECT_FALSE(relative.answer->ok);
     EXPECT_EQ(relative.answer->value, "cannot resolve a relative path: the current directory is not known");
 }

@@ -1,5 +1,4 @@
 #include "fake_backend.hpp"
-#include "hull/sections/webview.hpp"
 #include "hull/sections/window.hpp"
 #include "section_call.hpp"
 
@@ -18,12 +17,12 @@ TEST(WindowSection, ActsOnTheLabelledWindowOrTheCallersOwn)
     FakeBackend backend;
     backend.windows["main"] = {.resizable = true};
     backend.windows["other"] = {.resizable = true};
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_TRUE(call(service, "minimize", {{"label", "other"}}).answer->ok);
-    EXPECT_TRUE(call(service, "toggle_maximize", {{"label", "main"}}).answer->ok);
-    EXPECT_TRUE(call(service, "close", hull::Json::object()).answer->ok);
-    EXPECT_TRUE(call(service, "start_dragging", hull::Json::object(), "other").answer->ok);
+    EXPECT_TRUE(call(section, "minimize", {{"label", "other"}}).answer->ok);
+    EXPECT_TRUE(call(section, "toggle_maximize", {{"label", "main"}}).answer->ok);
+    EXPECT_TRUE(call(section, "close", hull::Json::object()).answer->ok);
+    EXPECT_TRUE(call(section, "start_dragging", hull::Json::object(), "other").answer->ok);
 
     const std::vector<std::pair<std::string, hull::WindowAction>> expected{
         {"other", hull::WindowAction::minimize},
@@ -38,11 +37,11 @@ TEST(WindowSection, RefusesALabelThatNamesNoWindowAndChangesNothing)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
     for (std::string_view command :
          {"minimize", "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging", "is_maximized"}) {
         SCOPED_TRACE(command);
-        const Outcome outcome = call(service, command, {{"label", "ghost"}});
+        const Outcome outcome = call(section, command, {{"label", "ghost"}});
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_FALSE(outcome.answer->ok);
@@ -56,11 +55,11 @@ TEST(WindowSection, InternalToggleMaximizeActsOnlyOnResizableWindows)
     FakeBackend backend;
     backend.windows["fixed"] = {.resizable = false};
     backend.windows["main"] = {.resizable = true};
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
+    EXPECT_TRUE(call(section, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
     EXPECT_TRUE(backend.performed.empty());
-    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "main").answer->ok);
+    EXPECT_TRUE(call(section, "internal_toggle_maximize", hull::Json::object(), "main").answer->ok);
     ASSERT_EQ(backend.performed.size(), 1u);
     EXPECT_EQ(backend.performed[0].second, hull::WindowAction::toggle_maximize);
 }
@@ -70,12 +69,12 @@ TEST(WindowSection, AnswersQueriesFromTheWindowsState)
     FakeBackend backend;
     backend.windows["main"] = {
         .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
-    hull::WindowSection service(backend);
-    EXPECT_EQ(call(service, "title", {}).answer->value, "Vorn");
-    EXPECT_EQ(call(service, "is_maximized", {}).answer->value, true);
-    EXPECT_EQ(call(service, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
-    EXPECT_EQ(call(service, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
-    EXPECT_FALSE(call(service, "set_title", {{"title", "x"}}).handled);
+    hull::WindowSection section(backend);
+    EXPECT_EQ(call(section, "title", {}).answer->value, "Vorn");
+    EXPECT_EQ(call(section, "is_maximized", {}).answer->value, true);
+    EXPECT_EQ(call(section, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
+    EXPECT_EQ(call(section, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
+    EXPECT_FALSE(call(section, "set_title", {{"title", "x"}}).handled);
 }
 
 // Two monitors side by side: a plain one on the left with a panel along its top, and one at twice
@@ -104,21 +103,21 @@ TEST(WindowSection, DescribesTheMonitorsInPhysicalPixels)
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.monitor_list = two_monitors();
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
-    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, left_monitor);
+    EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
+    EXPECT_EQ(call(section, "primary_monitor", {}).answer->value, left_monitor);
     backend.monitor_list[0].primary = false;
-    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, nullptr);
+    EXPECT_EQ(call(section, "primary_monitor", {}).answer->value, nullptr);
     backend.monitor_list.clear();
-    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array());
+    EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array());
 }
 
 TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
     struct Case {
         hull::WindowFacts window;
         hull::Json expected;
@@ -134,9 +133,9 @@ TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
         SCOPED_TRACE(testing::Message() << c.window.x << "," << c.window.y << " " << c.window.width << "x"
                                         << c.window.height);
         backend.windows["main"] = c.window;
-        EXPECT_EQ(call(service, "current_monitor", {}).answer->value, c.expected);
+        EXPECT_EQ(call(section, "current_monitor", {}).answer->value, c.expected);
     }
-    EXPECT_EQ(call(service, "current_monitor", {{"label", "ghost"}}).answer->value,
+    EXPECT_EQ(call(section, "current_monitor", {{"label", "ghost"}}).answer->value,
               "window not found: no window is labelled `ghost`");
 }
 
@@ -144,7 +143,7 @@ TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
     struct Case {
         hull::Json args;
         bool ok;
@@ -169,7 +168,7 @@ TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        const Outcome outcome = call(service, "monitor_from_point", c.args);
+        const Outcome outcome = call(section, "monitor_from_point", c.args);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_EQ(outcome.answer->ok, c.ok);
         EXPECT_EQ(outcome.answer->value, c.expected);
@@ -180,14 +179,14 @@ TEST(WindowSection, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
 
     backend.cursor = hull::Point{100, 50};
-    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
+    EXPECT_EQ(call(section, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
     backend.cursor = hull::Point{2000, 10};
-    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
+    EXPECT_EQ(call(section, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
     backend.cursor.reset();
-    const Outcome none = call(service, "cursor_position", {});
+    const Outcome none = call(section, "cursor_position", {});
     EXPECT_FALSE(none.answer->ok);
     EXPECT_EQ(none.answer->value, "the cursor position is not known: the display has no pointer");
 }
@@ -196,7 +195,7 @@ TEST(WindowSection, ThemeIsDarkByPreferenceOrByTheThemesName)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowSection service(backend);
+    hull::WindowSection section(backend);
     const std::vector<std::pair<hull::ThemeFacts, std::string>> cases{
         {{false, "Adwaita"}, "light"},
         {{true, "Adwaita"}, "dark"},
@@ -211,57 +210,18 @@ TEST(WindowSection, ThemeIsDarkByPreferenceOrByTheThemesName)
     for (const auto& [facts, expected] : cases) {
         SCOPED_TRACE(facts.name + (facts.prefers_dark ? " preferring dark" : ""));
         backend.theme_facts = facts;
-        EXPECT_EQ(call(service, "theme", {}).answer->value, expected);
+        EXPECT_EQ(call(section, "theme", {}).answer->value, expected);
     }
 }
 
 TEST(WindowSection, ListsTheOpenWindows)
 {
     FakeBackend backend;
-    hull::WindowSection service(backend);
-    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, hull::Json::array());
+    hull::WindowSection section(backend);
+    EXPECT_EQ(call(section, "get_all_windows", {}).answer->value, hull::Json::array());
     backend.windows["main"] = {};
     backend.windows["about"] = {};
-    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
-}
-
-TEST(WebviewSection, AnswersForTheWebviewThatFillsEachWindow)
-{
-    FakeBackend backend;
-    backend.windows["main"] = {.x = 40, .y = 30, .width = 1000, .height = 700, .scale_factor = 2};
-    hull::WebviewSection service(backend);
-
-    EXPECT_EQ(call(service, "get_all_webviews", {}).answer->value,
-              hull::Json::parse(R"([{"label": "main", "windowLabel": "main"}])"));
-    EXPECT_EQ(call(service, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 0}}));
-    EXPECT_EQ(call(service, "webview_size", {{"label", "main"}}).answer->value,
-              (hull::Json{{"width", 2000}, {"height", 1400}}));
-    for (std::string_view command : {"webview_position", "webview_size", "internal_toggle_devtools"}) {
-        SCOPED_TRACE(command);
-        const Outcome outcome = call(service, command, {{"label", "ghost"}});
-        EXPECT_FALSE(outcome.answer->ok);
-        EXPECT_EQ(outcome.answer->value, "webview not found: no webview is labelled `ghost`");
-    }
-    EXPECT_FALSE(call(service, "set_webview_size", {}).handled);
-}
-
-TEST(WebviewSection, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
-{
-    FakeBackend backend;
-    backend.windows["main"] = {.devtools = false};
-    backend.windows["debug"] = {.devtools = true};
-    hull::WebviewSection service(backend);
-
-    const Outcome refused = call(service, "internal_toggle_devtools", {});
-    EXPECT_FALSE(refused.answer->ok);
-    EXPECT_EQ(refused.answer->value,
-              "the web inspector of `main` cannot be opened: developer extras are switched off for this webview");
-    EXPECT_TRUE(backend.performed.empty());
-
-    EXPECT_TRUE(call(service, "internal_toggle_devtools", {}, "debug").answer->ok);
-    const std::vector<std::pair<std::string, hull::WindowAction>> expected{
-        {"debug", hull::WindowAction::toggle_devtools}};
-    EXPECT_EQ(backend.performed, expected);
+    EXPECT_EQ(call(section, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ struct Caller {
 using Payload = std::variant<Json, Bytes>;
 
 // Scope values from the permission table: what a command may act on (allow) and may not (deny).
-// Their meaning is the receiving service's; the opener reads `{"url": pattern}` objects.
+// Their meaning is the receiving section's; the opener reads `{"url": pattern}` objects.
 struct ScopeLists {
     std::vector<Json> allow;
     std::vector<Json> deny;
