@@ -2,11 +2,7 @@
 
 #include "hull/crash_budget.hpp"
 #include "hull/js/scripts.hpp"
-#include "hull/sections/app.hpp"
-#include "hull/sections/channel.hpp"
-#include "hull/sections/event.hpp"
 #include "hull/sections/path.hpp"
-#include "hull/sections/window.hpp"
 #include "hull/webview_switches.hpp"
 
 #include <algorithm>
@@ -15,21 +11,6 @@
 
 namespace hull {
 namespace {
-
-// A section of the shell whose commands this backend does not implement: every call reaches
-// "Command {command} not found" after the permission check, like any unknown command.
-class UnimplementedSection final : public Service {
-public:
-    explicit UnimplementedSection(std::string_view name)
-        : m_name(name)
-    {
-    }
-    std::string_view name() const override { return m_name; }
-    bool handle(std::string_view, const Invocation&, Responder&) override { return false; }
-
-private:
-    std::string_view m_name;
-};
 
 // The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
 // nothing (the engine's default) when no home folder is known.
@@ -67,49 +48,31 @@ Builder Builder::with_defaults()
     return builder;
 }
 
-void Builder::register_service(ServicePtr service)
+void Builder::register_section(SectionPtr section)
 {
-    std::erase_if(m_services, [&](const ServicePtr& s) { return s->name() == service->name(); });
-    m_services.push_back(std::move(service));
+    std::erase_if(m_sections, [&](const SectionPtr& s) { return s->name() == section->name(); });
+    m_sections.push_back(std::move(section));
 }
 
 void Builder::set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
 
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
 {
-    // Built-in sections come after the application's services, in the shell's fixed order.
     Backend& windows = *backend;
-    std::vector<ServicePtr> services = std::move(m_services);
-    services.push_back(std::make_unique<PathService>(std::string(context.config.identifier)));
-    services.push_back(std::make_unique<EventService>(windows));
-    services.push_back(std::make_unique<WindowService>(windows));
-    services.push_back(std::make_unique<WebviewService>(windows));
-    services.push_back(std::make_unique<AppService>(context.config, context.package));
-    services.push_back(std::make_unique<UnimplementedSection>("resources"));
-    services.push_back(std::make_unique<UnimplementedSection>("image"));
-    services.push_back(std::make_unique<UnimplementedSection>("menu"));
-    services.push_back(std::make_unique<ChannelService>());
-
-    for (const ServicePtr& service : services) {
-        service->attach(windows);
-        const Json settings = context.config.service_settings.is_object()
-                                  ? context.config.service_settings.value(std::string(service->name()), Json())
-                                  : Json();
-        if (auto status = service->init(settings); !status)
-            return Error{status.error()};
-    }
+    Sections sections(with_shell_sections(std::move(m_sections), context.config, context.package, windows));
+    HULL_CHECK(sections.start(windows, context.config.service_settings));
     return std::unique_ptr<App>(new App(std::move(context),
                                         std::move(backend),
-                                        std::move(services),
+                                        std::move(sections),
                                         std::move(m_command_handler),
                                         std::move(invoke_key)));
 }
 
-App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler,
+App::App(Context context, std::unique_ptr<Backend> backend, Sections sections, CommandHandler handler,
          std::string invoke_key)
     : m_context(std::move(context))
     , m_backend(std::move(backend))
-    , m_services(std::move(services))
+    , m_sections(std::move(sections))
     , m_command_handler(std::move(handler))
     , m_invoke_key(std::move(invoke_key))
     , m_origin(std::string(page_scheme) + "://" + std::string(page_host))
@@ -119,7 +82,7 @@ App::App(Context context, std::unique_ptr<Backend> backend, std::vector<ServiceP
         m_invoke_key,
         Receivers{
             [this](const CommandName& name, const Invocation& call, Responder& responder) {
-                return route_plugin(name, call, responder);
+                return m_sections.route(name, call, responder);
             },
             [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
         });
@@ -160,24 +123,11 @@ void App::receive(std::string_view message, const Caller& caller, Responder::Sin
     m_bridge->receive(message, caller, std::move(reply));
 }
 
-bool App::route_plugin(const CommandName& name, const Invocation& call, Responder& responder)
-{
-    for (const ServicePtr& service : m_services) {
-        if (service->name() == name.section)
-            return service->handle(name.name, call, responder);
-    }
-    return false;
-}
-
 std::vector<std::string> App::document_scripts(const WindowConfig& window) const
 {
     // Which scripts this page gets: the core ones, those its sections ask for, and the global script
     // interface's when it is switched on. They go in the one registration order of the script list.
-    std::vector<std::string_view> asked_for;
-    for (const ServicePtr& service : m_services) {
-        for (std::string_view source : service->document_scripts())
-            asked_for.push_back(source);
-    }
+    std::vector<std::string_view> asked_for = m_sections.document_scripts();
     if (m_context.config.global_script_interface)
         asked_for.insert(asked_for.end(), m_context.global_scripts.begin(), m_context.global_scripts.end());
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The application as the shell runs it: a builder that collects services and the command handler,
+// The application as the shell runs it: a builder that collects sections and the command handler,
 // and the built application with its event loop. Start-up creates the backend and hands it in; every
 // failure comes back as a value, for start-up to report.
 
@@ -8,7 +8,7 @@
 #include "hull/base/names.hpp"
 #include "hull/bridge/call_gate.hpp"
 #include "hull/context.hpp"
-#include "hull/sections/section.hpp"
+#include "hull/sections/sections.hpp"
 
 #include <functional>
 #include <memory>
@@ -25,23 +25,23 @@ class App;
 
 class Builder {
 public:
-    // A builder with the shell's defaults: no services of the application's, a command handler that
+    // A builder with the shell's defaults: no sections of the application's, a command handler that
     // handles nothing.
     [[nodiscard]] static Builder with_defaults();
 
-    // Adds `service`, replacing one of the same name.
-    void register_service(ServicePtr service);
+    // Adds `section`, replacing one of the same name.
+    void register_section(SectionPtr section);
     void set_command_handler(CommandHandler handler);
 
     // Builds the application on `backend`, with `invoke_key` as this run's invocation key (see
-    // make_invoke_key); fails when a service does not initialise.
+    // make_invoke_key); fails when a section does not initialise.
     [[nodiscard]] Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Backend> backend,
                                                      std::string invoke_key);
 
 private:
     Builder() = default;
 
-    std::vector<ServicePtr> m_services;
+    std::vector<SectionPtr> m_sections;
     CommandHandler m_command_handler;
 };
 
@@ -64,17 +64,16 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Backend> backend, std::vector<ServicePtr> services, CommandHandler handler,
+    App(Context context, std::unique_ptr<Backend> backend, Sections sections, CommandHandler handler,
         std::string invoke_key);
 
     [[nodiscard]] Status create_windows_at_start();
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
-    bool route_plugin(const CommandName& name, const Invocation& call, Responder& responder);
 
     Context m_context;
     std::unique_ptr<Backend> m_backend;
-    std::vector<ServicePtr> m_services;
+    Sections m_sections;
     CommandHandler m_command_handler;
     std::string m_invoke_key;
     std::unique_ptr<Bridge> m_bridge;

@@ -18,7 +18,7 @@ namespace {
 hull::Status start_and_run(std::unique_ptr<hull::App>& app)
 {
     hull::Builder builder = hull::Builder::with_defaults();
-    builder.register_service(hull::make_opener_service(hull::OpenerOptions{.intercept_links = true}));
+    builder.register_section(hull::make_opener_section(hull::OpenerOptions{.intercept_links = true}));
     builder.set_command_handler(&handle_command);
 
     auto context = hull::produce_context(&generate_context, vorn_embedded_assets);

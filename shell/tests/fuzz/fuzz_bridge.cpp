@@ -1,13 +1,15 @@
-// Posted messages through the whole native end: reading, the call gate with vorn's table, greet, the
-// opener and the channel section. Checks that nothing crashes, that a call is answered at most once,
-// that exactly the calls with this run's key and both callback identifiers are answered, and that every
-// answer encodes as valid JSON text.
+// Posted messages through the whole native end: reading, the call gate with vorn's table, greet, and
+// the shell's real sections behind their router on a fake desktop. Checks that nothing crashes, that a
+// call is answered at most once, that exactly the calls with this run's key and both callback
+// identifiers are answered, and that every answer encodes as valid JSON text.
 
+#include "../unit/fake_backend.hpp"
 #include "hull/base/text.hpp"
 #include "hull/bridge/call_gate.hpp"
 #include "hull/bridge/message.hpp"
-#include "hull/sections/channel.hpp"
 #include "hull/sections/opener.hpp"
+#include "hull/sections/sections.hpp"
+#include "vorn/config.hpp"
 #include "vorn/greet.hpp"
 #include "vorn/permissions.hpp"
 
@@ -19,30 +21,49 @@ namespace {
 
 constexpr std::string_view key = "k";
 
-struct Shell {
+// What every input meets unchanged.
+struct Fixed {
     hull::PermissionTable table = vorn::permission_table();
-    hull::ChannelService channel;
-    hull::ServicePtr opener = hull::make_opener_service(
-        {.intercept_links = true}, {[](std::string_view) { return hull::Status(hull::Ok{}); },
-                                    [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }});
-    hull::Bridge bridge{table,
-                        std::string(key),
-                        hull::Receivers{[this](const hull::CommandName& name, const hull::Invocation& call,
-                                               hull::Responder& responder) {
-                                            if (name.section == "opener")
-                                                return opener->handle(name.name, call, responder);
-                                            if (name.section == "__hull_channel__")
-                                                return channel.handle(name.name, call, responder);
-                                            return false;
-                                        },
-                                        &vorn::handle_command}};
+    hull::Config config = vorn::configuration();
+    hull::PackageInfo package = vorn::package_info();
+};
+
+// One shell for the whole run: building the sections anew for each input would cost about two thirds
+// of the inputs a bounded run gets through. Event listeners registered by one input stay for the next.
+struct Shell {
+    explicit Shell(const Fixed& fixed)
+        : sections(hull::with_shell_sections(application_sections(), fixed.config, fixed.package, backend))
+        , bridge(fixed.table, std::string(key),
+                 hull::Receivers{[this](const hull::CommandName& name, const hull::Invocation& call,
+                                        hull::Responder& responder) { return sections.route(name, call, responder); },
+                                 &vorn::handle_command})
+    {
+        backend.windows["main"] = {.resizable = true, .devtools = true};
+        if (!sections.start(backend, fixed.config.service_settings))
+            std::abort();
+    }
+
+    static std::vector<hull::SectionPtr> application_sections()
+    {
+        std::vector<hull::SectionPtr> list;
+        list.push_back(
+            hull::make_opener_section({.intercept_links = true},
+                                      {[](std::string_view) { return hull::Status(hull::Ok{}); },
+                                       [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}));
+        return list;
+    }
+
+    hull::testing::FakeBackend backend;
+    hull::Sections sections;
+    hull::Bridge bridge;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Shell shell;
+    static const Fixed fixed;
+    static Shell shell(fixed);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const auto parsed = hull::parse_message(text);
@@ -63,5 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (back.is_discarded() || !back.is_object() || !back.contains("ok") || !back.contains("value"))
             std::abort();
     }
+    // What the fake desktop recorded is of no further use; keeping it would only grow.
+    shell.backend.performed.clear();
+    shell.backend.scripts.clear();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "hull/sections/app.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -9,11 +10,11 @@ namespace {
 
 using hull::Json;
 
-TEST(AppService, RefusesListenersForApplicationEventsItNeverEmits)
+TEST(AppSection, RefusesListenersForApplicationEventsItNeverEmits)
 {
     const hull::Config config{.identifier = "org.vorn.vorn"};
     const hull::PackageInfo package{.name = "vorn", .version = {1, 2, 0}};
-    hull::AppService service(config, package);
+    hull::AppSection section(config, package);
     struct Case {
         std::string_view command;
         Json args;
@@ -34,13 +35,11 @@ TEST(AppService, RefusesListenersForApplicationEventsItNeverEmits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        std::optional<hull::Answer> answer;
-        hull::Responder responder([&](hull::Answer a) { answer = std::move(a); });
-        const hull::Invocation call{"plugin:app|" + std::string(c.command), c.args, {"main", "main", ""}};
-        ASSERT_TRUE(service.handle(c.command, call, responder));
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_FALSE(answer->ok);
-        EXPECT_EQ(answer->value, c.error);
+        const hull::testing::Outcome outcome = hull::testing::call(section, c.command, c.args);
+        ASSERT_TRUE(outcome.handled);
+        ASSERT_TRUE(outcome.answer.has_value());
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->value, c.error);
     }
 }
 

@@ -21,24 +21,14 @@ using hull::testing::FakeBackend;
 
 constexpr std::string_view key = "test-invoke-key";
 
-// A section that answers every command with its own text, to see which section a call reached.
-class Answering final : public hull::Service {
+// A section whose one command, `join`, answers with the section's own text, to see which section a
+// call reached.
+class Answering final : public hull::Section {
 public:
     Answering(std::string_view name, std::string answer)
-        : m_name(name)
-        , m_answer(std::move(answer))
+        : Section(name, {{"join", [answer](const hull::Invocation&) { return hull::Result<Json>(answer); }}})
     {
     }
-    std::string_view name() const override { return m_name; }
-    bool handle(std::string_view, const hull::Invocation&, hull::Responder& responder) override
-    {
-        responder.resolve(m_answer);
-        return true;
-    }
-
-private:
-    std::string_view m_name;
-    std::string m_answer;
 };
 
 // vorn's own context (its permission table, page files and script interface) around `config`.
@@ -82,8 +72,8 @@ TEST(Builder, TheApplicationsSectionsComeBeforeTheShellsOwnAndALaterOneReplacesA
         EXPECT_EQ(send(*built.app, "plugin:image|new", Json::object()), "error: Command plugin:image|new not found");
     }
     hull::Builder builder = hull::Builder::with_defaults();
-    builder.register_service(std::make_unique<Answering>("path", "first"));
-    builder.register_service(std::make_unique<Answering>("path", "second"));
+    builder.register_section(std::make_unique<Answering>("path", "first"));
+    builder.register_section(std::make_unique<Answering>("path", "second"));
     Built built = build(std::move(builder), vorn_context(vorn::configuration()));
     EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: second");
 }
@@ -124,7 +114,7 @@ TEST(App, APageGetsTheScriptsItsSectionsAskForInTheOrderOfTheScriptList)
         SCOPED_TRACE(c.description);
         hull::Builder builder = hull::Builder::with_defaults();
         if (c.opener)
-            builder.register_service(hull::make_opener_service({.intercept_links = true}));
+            builder.register_section(hull::make_opener_section({.intercept_links = true}));
         hull::Config config = vorn::configuration();
         config.global_script_interface = c.global_interface;
         Built built = build(std::move(builder), vorn_context(config));

@@ -1,6 +1,7 @@
 #include "hull/bridge/args.hpp"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -96,6 +97,67 @@ TEST(Args, ReadOptionalListAndNumberArguments)
               "invalid args `neg` for command `y`: invalid value: integer `-1`, expected u32");
     EXPECT_EQ(hull::u32_arg(call, "f").error(),
               "invalid args `f` for command `y`: invalid type: floating point `1`, expected u32");
+}
+
+// Each reader's error for a missing key, a value of the wrong type and a bytes payload: the texts
+// page script receives, all wrapped the same way.
+TEST(Args, ReadersWordEveryArgumentErrorTheSameWay)
+{
+    using Reader = std::function<std::string(const hull::Invocation&)>;
+    const auto error_of = [](auto read) -> Reader {
+        return [read](const hull::Invocation& call) {
+            const auto result = read(call);
+            return result ? std::string("(no error)") : result.error();
+        };
+    };
+    const Reader string = error_of([](const hull::Invocation& c) { return hull::string_arg(c, "k"); });
+    const Reader optional_string =
+        error_of([](const hull::Invocation& c) { return hull::optional_string_arg(c, "k"); });
+    const Reader string_list = error_of([](const hull::Invocation& c) { return hull::string_list_arg(c, "k"); });
+    const Reader u32 = error_of([](const hull::Invocation& c) { return hull::u32_arg(c, "k"); });
+    const Reader f64 = error_of([](const hull::Invocation& c) { return hull::f64_arg(c, "k"); });
+
+    const std::string prefix = "invalid args `k` for command `run`: ";
+    const std::string missing = prefix + "command run missing required key k";
+    const std::string bytes = prefix + "command run expected a value for key k but the IPC call used a bytes payload";
+    struct Case {
+        std::string_view reader_name;
+        const Reader& reader;
+        hull::Payload args;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"string", string, Json::object(), missing},
+        {"string", string, Json::array(), missing},
+        {"string", string, Json{{"k", true}}, prefix + "invalid type: boolean `true`, expected a string"},
+        {"string", string, Json{{"k", nullptr}}, prefix + "invalid type: null, expected a string"},
+        {"string", string, hull::Bytes{1}, bytes},
+        {"optional string", optional_string, Json::object(), "(no error)"},
+        {"optional string", optional_string, Json{{"k", nullptr}}, "(no error)"},
+        {"optional string", optional_string, Json{{"k", 2}}, prefix + "invalid type: integer `2`, expected a string"},
+        {"optional string", optional_string, hull::Bytes{1}, bytes},
+        {"string list", string_list, Json::object(), missing},
+        {"string list", string_list, Json{{"k", Json::object()}}, prefix + "invalid type: map, expected a sequence"},
+        {"string list", string_list, Json{{"k", {"a", nullptr}}}, prefix + "invalid type: null, expected a string"},
+        {"string list", string_list, hull::Bytes{}, bytes},
+        {"u32", u32, Json::object(), missing},
+        {"u32", u32, Json{{"k", "1"}}, prefix + "invalid type: string \"1\", expected u32"},
+        {"u32", u32, Json{{"k", 2.5}}, prefix + "invalid type: floating point `2.5`, expected u32"},
+        {"u32", u32, Json{{"k", -3}}, prefix + "invalid value: integer `-3`, expected u32"},
+        {"u32", u32, hull::Bytes{1}, bytes},
+        {"f64", f64, Json::object(), missing},
+        {"f64", f64, Json{{"k", "1.5"}}, prefix + "invalid type: string \"1.5\", expected f64"},
+        {"f64", f64, Json{{"k", Json::array()}}, prefix + "invalid type: sequence, expected f64"},
+        {"f64", f64, Json{{"k", 3}}, "(no error)"},
+        {"f64", f64, hull::Bytes{1}, bytes},
+    };
+    for (const Case& c : cases) {
+        const std::string args = std::holds_alternative<Json>(c.args) ? std::get<Json>(c.args).dump() : "bytes";
+        SCOPED_TRACE(std::string(c.reader_name) + " " + args);
+        EXPECT_EQ(c.reader(with_args("plugin:x|run", c.args)), c.error);
+    }
+    EXPECT_EQ(hull::invalid_arg(with_args("greet", Json::object()), "name", "too long").message,
+              "invalid args `name` for command `greet`: too long");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-#include "hull/app.hpp"
+#include "fake_backend.hpp"
+#include "hull/base/names.hpp"
 #include "hull/bridge/call_gate.hpp"
-#include "hull/sections/channel.hpp"
 #include "hull/sections/opener.hpp"
+#include "hull/sections/sections.hpp"
+#include "vorn/config.hpp"
 #include "vorn/greet.hpp"
 #include "vorn/permissions.hpp"
 
@@ -17,23 +19,21 @@ using hull::Json;
 
 constexpr std::string_view key = "0123456789abcdef0123456789abcdef";
 
-// The gate with vorn's table and handler, the real opener and channel sections, and a stand-in for
-// the shell's other sections that answers what it is asked for window and app commands only.
+// The gate wired as the application wires it: vorn's table and command handler, and the shell's real
+// sections behind their router, acting on a fake desktop with the window `main`. The opener tells a
+// stand-in desktop what it opens. Every plugin call is recorded on its way to the router.
 class Gate {
 public:
     explicit Gate(hull::PermissionTable table = vorn::permission_table())
         : m_table(std::move(table))
-        , m_opener(hull::make_opener_service(
-              {.intercept_links = true}, {[this](std::string_view url) {
-                                              opened.emplace_back(url);
-                                              return hull::Status(hull::Ok{});
-                                          },
-                                          [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}))
+        , m_sections(hull::with_shell_sections(application_sections(), m_config, vorn::package_info(), backend))
         , m_bridge(m_table, std::string(key),
                    hull::Receivers{[this](const hull::CommandName& name, const hull::Invocation& call,
                                           hull::Responder& responder) { return plugin(name, call, responder); },
                                    &vorn::handle_command})
     {
+        backend.windows["main"] = {.resizable = true};
+        EXPECT_TRUE(m_sections.start(backend, m_config.service_settings).ok());
     }
 
     // "ok: <value>", "error: <text>" or "dropped"; fails the test when a call is answered twice.
@@ -52,30 +52,36 @@ public:
                (value.is_string() ? value.get<std::string>() : value.dump());
     }
 
+    hull::testing::FakeBackend backend;
     std::vector<std::string> opened;
     std::vector<hull::Invocation> plugin_calls;
     std::function<void()> plugin_hook;
 
 private:
+    std::vector<hull::SectionPtr> application_sections()
+    {
+        std::vector<hull::SectionPtr> sections;
+        sections.push_back(
+            hull::make_opener_section({.intercept_links = true},
+                                      {[this](std::string_view url) {
+                                           opened.emplace_back(url);
+                                           return hull::Status(hull::Ok{});
+                                       },
+                                       [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}));
+        return sections;
+    }
+
     bool plugin(const hull::CommandName& name, const hull::Invocation& call, hull::Responder& responder)
     {
         plugin_calls.push_back(call);
         if (plugin_hook)
             plugin_hook();
-        if (name.section == "opener")
-            return m_opener->handle(name.name, call, responder);
-        if (name.section == "__hull_channel__")
-            return m_channel.handle(name.name, call, responder);
-        if (name.section == "window" || name.section == "app") {
-            responder.resolve("ran " + call.command);
-            return true;
-        }
-        return false;
+        return m_sections.route(name, call, responder);
     }
 
     hull::PermissionTable m_table;
-    hull::ServicePtr m_opener;
-    hull::ChannelService m_channel;
+    hull::Config m_config = vorn::configuration();
+    hull::Sections m_sections;
     hull::Bridge m_bridge;
 };
 
@@ -99,22 +105,12 @@ TEST(CallGate, DecidesByCommandWindowOriginAndKey)
     const std::string_view local = "hull://localhost/";
     const std::vector<Case> cases{
         // The page's five window commands, and what else the table holds.
-        {"plugin:window|minimize", "main", local, key, R"({"label":"main"})", "ok: ran plugin:window|minimize"},
-        {"plugin:window|toggle_maximize",
-         "main",
-         local,
-         key,
-         R"({"label":"main"})",
-         "ok: ran plugin:window|toggle_maximize"},
-        {"plugin:window|close", "main", local, key, R"({"label":"main"})", "ok: ran plugin:window|close"},
-        {"plugin:window|start_dragging", "main", local, key, "{}", "ok: ran plugin:window|start_dragging"},
-        {"plugin:window|internal_toggle_maximize",
-         "main",
-         "hull://localhost",
-         key,
-         "{}",
-         "ok: ran plugin:window|internal_toggle_maximize"},
-        {"plugin:app|hull_version", "main", local, key, "{}", "ok: ran plugin:app|hull_version"},
+        {"plugin:window|minimize", "main", local, key, R"({"label":"main"})", "ok: null"},
+        {"plugin:window|toggle_maximize", "main", local, key, R"({"label":"main"})", "ok: null"},
+        {"plugin:window|close", "main", local, key, R"({"label":"main"})", "ok: null"},
+        {"plugin:window|start_dragging", "main", local, key, "{}", "ok: null"},
+        {"plugin:window|internal_toggle_maximize", "main", "hull://localhost", key, "{}", "ok: null"},
+        {"plugin:app|hull_version", "main", local, key, "{}", "ok: " + std::string(hull::shell_version)},
         // Commands the table does not hold.
         {"plugin:window|set_title",
          "main",
@@ -163,7 +159,7 @@ TEST(CallGate, DecidesByCommandWindowOriginAndKey)
          "{}",
          "error: Command plugin:window|minimize not allowed by ACL"},
         {"plugin:window|minimize", "main", "", key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
-        // Granted, but no section answers it.
+        // Granted, but the shell has no such section.
         {"plugin:menu|new", "main", local, key, "{}", "error: Command plugin:menu|new not found"},
         // The opener's address check behind the gate.
         {"plugin:opener|open_url", "main", local, key, R"({"url":"https://example.com/"})", "ok: null"},
@@ -273,12 +269,33 @@ TEST(CallGate, HandsScopesToSectionCommandsOnly)
 {
     Gate gate;
     EXPECT_EQ(gate.send(message("plugin:opener|open_url", R"({"url":"tel:1"})")), "ok: null");
-    EXPECT_EQ(gate.send(message("plugin:window|close", "{}")), "ok: ran plugin:window|close");
+    EXPECT_EQ(gate.send(message("plugin:window|close", "{}")), "ok: null");
     ASSERT_EQ(gate.plugin_calls.size(), 2u);
     EXPECT_EQ(gate.plugin_calls[0].scopes.allow.size(), 4u);
     EXPECT_TRUE(gate.plugin_calls[1].scopes.allow.empty());
     EXPECT_EQ(gate.plugin_calls[1].caller.url, "hull://localhost/");
     EXPECT_EQ(gate.opened, std::vector<std::string>{"tel:1"});
+}
+
+TEST(CallGate, RoutesGrantedCallsToTheRowsOfTheirSection)
+{
+    Gate gate;
+    EXPECT_EQ(gate.send(message("plugin:window|minimize", R"({"label":"main"})")), "ok: null");
+    EXPECT_EQ(gate.send(message("plugin:window|start_dragging")), "ok: null");
+    EXPECT_EQ(gate.send(message("plugin:window|is_resizable")), "ok: true");
+    EXPECT_EQ(gate.send(message("plugin:window|close", R"({"label":"ghost"})")),
+              "error: window not found: no window is labelled `ghost`");
+    EXPECT_EQ(gate.send(message("plugin:webview|webview_size", R"({"label":"ghost"})")),
+              "error: webview not found: no webview is labelled `ghost`");
+    EXPECT_EQ(gate.send(message("plugin:app|version")), "ok: 1.2.0");
+    EXPECT_EQ(gate.send(message("plugin:path|join", R"({"paths":["a","b"]})")), "ok: a/b");
+    EXPECT_EQ(gate.send(message("plugin:event|emit", R"({"event":7})")),
+              "error: invalid args `event` for command `emit`: invalid type: integer `7`, expected a string");
+    const std::vector<std::pair<std::string, hull::WindowAction>> performed{
+        {"main", hull::WindowAction::minimize},
+        {"main", hull::WindowAction::start_dragging},
+    };
+    EXPECT_EQ(gate.backend.performed, performed);
 }
 
 TEST(CallGate, TurnsAReceiversExceptionIntoARejection)

@@ -1,4 +1,5 @@
 #include "hull/sections/channel.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,9 @@ namespace {
 
 using hull::Json;
 
-TEST(ChannelService, AnswersEveryFetchWithTheMissingChannel)
+TEST(ChannelSection, AnswersEveryFetchWithTheMissingChannel)
 {
-    hull::ChannelService channels;
+    hull::ChannelSection channels;
     struct Case {
         hull::Payload args;
         std::string_view text;
@@ -19,16 +20,18 @@ TEST(ChannelService, AnswersEveryFetchWithTheMissingChannel)
         {hull::Bytes{1, 2}, "channel (none) not found"},
     };
     for (const Case& c : cases) {
-        std::optional<hull::Answer> answer;
-        hull::Responder responder([&](hull::Answer a) { answer = std::move(a); });
-        EXPECT_TRUE(channels.handle("fetch", {std::string(hull::channel_fetch_command), c.args, {}}, responder));
-        ASSERT_TRUE(answer);
-        EXPECT_FALSE(answer->ok);
-        EXPECT_EQ(answer->value, c.text);
+        const hull::testing::Outcome outcome =
+            hull::testing::run(channels, {std::string(hull::channel_fetch_command), c.args, {}});
+        EXPECT_TRUE(outcome.handled);
+        ASSERT_TRUE(outcome.answer);
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->value, c.text);
     }
 
-    hull::Responder untouched([](hull::Answer) { ADD_FAILURE() << "answered a command it does not have"; });
-    EXPECT_FALSE(channels.handle("push", {"plugin:__hull_channel__|push", Json::object(), {}}, untouched));
+    const hull::testing::Outcome push =
+        hull::testing::run(channels, {"plugin:__hull_channel__|push", Json::object(), {}});
+    EXPECT_FALSE(push.handled);
+    EXPECT_FALSE(push.answer) << "answered a command it does not have";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fake_backend.hpp"
 #include "hull/sections/event.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -11,19 +12,8 @@ namespace {
 using hull::Json;
 using hull::testing::FakeBackend;
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
-
-Outcome call(hull::EventService& service, std::string_view command, Json args, const std::string& caller = "main")
-{
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{"plugin:event|" + std::string(command), std::move(args), {caller, caller, ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
+using hull::testing::call;
+using hull::testing::Outcome;
 
 // One callback run as the web view receives it: where, which callback, and the message.
 struct Delivery {
@@ -61,15 +51,15 @@ Json message(std::string_view event, std::uint32_t id, Json payload)
     return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
 }
 
-TEST(EventService, DeliveryRunsTheListenersCallbackInItsWebview)
+TEST(EventSection, DeliveryRunsTheListenersCallbackInItsWebview)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
+    hull::EventSection section(backend);
 
     const Json any = {{"kind", "Any"}};
-    EXPECT_EQ(call(service, "listen", {{"event", "tick"}, {"target", any}, {"handler", 4242}}).answer->value, 1);
-    EXPECT_TRUE(call(service, "emit", {{"event", "tick"}, {"payload", 5}}).answer->ok);
+    EXPECT_EQ(call(section, "listen", {{"event", "tick"}, {"target", any}, {"handler", 4242}}).answer->value, 1);
+    EXPECT_TRUE(call(section, "emit", {{"event", "tick"}, {"payload", 5}}).answer->ok);
     ASSERT_EQ(backend.scripts.size(), 1u);
     EXPECT_EQ(backend.scripts[0].first, "main");
     EXPECT_EQ(backend.scripts[0].second,
@@ -78,23 +68,23 @@ TEST(EventService, DeliveryRunsTheListenersCallbackInItsWebview)
               "; })(window.__HULL_INTERNALS__);");
 }
 
-TEST(EventService, EventsReachTheListenersTheirTargetSelects)
+TEST(EventSection, EventsReachTheListenersTheirTargetSelects)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
+    hull::EventSection section(backend);
     // 1: main hears every "tick"; 2: main hears "tick" for `other`; 3: other hears "tick" for itself;
     // 4: other hears every "tock". A missing target means any.
-    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
-    ASSERT_EQ(call(service,
+    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
+    ASSERT_EQ(call(section,
                    "listen",
                    {{"event", "tick"}, {"target", {{"kind", "AnyLabel"}, {"label", "other"}}}, {"handler", 12}})
                   .answer->value,
               2);
-    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"target", "other"}, {"handler", 13}}, "other").answer->value,
+    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"target", "other"}, {"handler", 13}}, "other").answer->value,
               3);
-    ASSERT_EQ(call(service, "listen", {{"event", "tock"}, {"target", {{"kind", "Any"}}}, {"handler", 14}}, "other")
+    ASSERT_EQ(call(section, "listen", {{"event", "tock"}, {"target", {{"kind", "Any"}}}, {"handler", 14}}, "other")
                   .answer->value,
               4);
 
@@ -115,7 +105,7 @@ TEST(EventService, EventsReachTheListenersTheirTargetSelects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        ASSERT_TRUE(call(service, c.command, c.args).answer->ok);
+        ASSERT_TRUE(call(section, c.command, c.args).answer->ok);
         std::vector<std::pair<std::string, std::uint32_t>> reached;
         for (const Delivery& delivery : deliveries(backend)) {
             reached.emplace_back(delivery.webview, delivery.handler);
@@ -125,12 +115,12 @@ TEST(EventService, EventsReachTheListenersTheirTargetSelects)
     }
 }
 
-TEST(EventService, PayloadsArriveAsTheyWereSent)
+TEST(EventSection, PayloadsArriveAsTheyWereSent)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
-    ASSERT_EQ(call(service, "listen", {{"event", "data"}, {"handler", 1}}).answer->value, 1);
+    hull::EventSection section(backend);
+    ASSERT_EQ(call(section, "listen", {{"event", "data"}, {"handler", 1}}).answer->value, 1);
 
     // Strings that end script literals or lines, and a member that an object literal would not keep.
     const Json rich = Json::parse(R"({"__proto__": {"x": 1}, "text": "a\"b\\c\n\u2028</script>'", "list": [1.5, null,
@@ -140,58 +130,58 @@ TEST(EventService, PayloadsArriveAsTheyWereSent)
         Json args = {{"event", "data"}};
         if (!payload.is_null())
             args["payload"] = payload;
-        ASSERT_TRUE(call(service, "emit", args).answer->ok);
+        ASSERT_TRUE(call(section, "emit", args).answer->ok);
         const std::vector<Delivery> got = deliveries(backend);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].message, message("data", 1, payload));
     }
 }
 
-TEST(EventService, UnlistenEndsOnlyTheCallersOwnListener)
+TEST(EventSection, UnlistenEndsOnlyTheCallersOwnListener)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
-    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
-    ASSERT_EQ(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->value, 2);
+    hull::EventSection section(backend);
+    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 11}}).answer->value, 1);
+    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->value, 2);
 
     // Another web view, or the wrong event name, ends nothing; a second unlisten is harmless.
-    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}, "other").answer->ok);
-    EXPECT_TRUE(call(service, "unlisten", {{"event", "tock"}, {"eventId", 1}}).answer->ok);
-    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
-    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
-    EXPECT_TRUE(call(service, "unlisten", {{"event", "tick"}, {"eventId", 99}}).answer->ok);
+    EXPECT_TRUE(call(section, "unlisten", {{"event", "tick"}, {"eventId", 1}}, "other").answer->ok);
+    EXPECT_TRUE(call(section, "unlisten", {{"event", "tock"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(section, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(section, "unlisten", {{"event", "tick"}, {"eventId", 1}}).answer->ok);
+    EXPECT_TRUE(call(section, "unlisten", {{"event", "tick"}, {"eventId", 99}}).answer->ok);
 
-    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
     EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
 }
 
-TEST(EventService, ListenersOfAClosedWindowAreForgotten)
+TEST(EventSection, ListenersOfAClosedWindowAreForgotten)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.windows["other"] = {};
-    hull::EventService service(backend);
-    ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
-    ASSERT_TRUE(call(service, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
+    hull::EventSection section(backend);
+    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
+    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
 
     // A new window under the old label shows a new page, which never registered callback 11.
     backend.windows.erase("other");
-    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
     backend.windows["other"] = {};
-    ASSERT_TRUE(call(service, "emit", {{"event", "tick"}}).answer->ok);
+    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
     const std::vector<Delivery> got = deliveries(backend);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].handler, 12u);
     EXPECT_EQ(got[1].handler, 12u);
 }
 
-TEST(EventService, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
+TEST(EventSection, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::EventService service(backend);
+    hull::EventSection section(backend);
     const std::string rule = " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`";
     struct Case {
         std::string_view command;
@@ -234,16 +224,16 @@ TEST(EventService, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        const Outcome outcome = call(service, c.command, c.args);
+        const Outcome outcome = call(section, c.command, c.args);
         ASSERT_TRUE(outcome.handled);
         EXPECT_FALSE(outcome.answer->ok);
         EXPECT_EQ(outcome.answer->value, c.error);
     }
     // Nothing was registered by the refused calls: the first good listener is number 1 and alone.
-    ASSERT_EQ(call(service, "listen", {{"event", "a-b/c:d_E9"}, {"handler", 7}}).answer->value, 1);
-    ASSERT_TRUE(call(service, "emit", {{"event", "a-b/c:d_E9"}}).answer->ok);
+    ASSERT_EQ(call(section, "listen", {{"event", "a-b/c:d_E9"}, {"handler", 7}}).answer->value, 1);
+    ASSERT_TRUE(call(section, "emit", {{"event", "a-b/c:d_E9"}}).answer->ok);
     EXPECT_EQ(deliveries(backend).size(), 1u);
-    EXPECT_FALSE(call(service, "once", Json::object()).handled);
+    EXPECT_FALSE(call(section, "once", Json::object()).handled);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "hull/js/scripts.hpp"
 #include "hull/sections/opener.hpp"
+#include "section_call.hpp"
 #include "vorn/permissions.hpp"
 
 #include <gtest/gtest.h>
@@ -80,20 +81,14 @@ struct Desktop {
     }
 };
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
+using hull::testing::Outcome;
 
-Outcome send(hull::Service& opener, std::string_view command, hull::Payload args)
+Outcome send(hull::Section& opener, std::string_view command, hull::Payload args)
 {
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
     hull::Invocation call{
         "plugin:opener|" + std::string(command), std::move(args), {"main", "main", "hull://localhost/"}};
     call.scopes = vorn_opener_scope();
-    outcome.handled = opener.handle(command, call, responder);
-    return outcome;
+    return hull::testing::run(opener, call);
 }
 
 void expect_answer(const Outcome& outcome, bool ok, const Json& value)
@@ -104,10 +99,10 @@ void expect_answer(const Outcome& outcome, bool ok, const Json& value)
     EXPECT_EQ(outcome.answer->value, value);
 }
 
-TEST(OpenerService, OpensOnlyWhatTheAddressCheckAllows)
+TEST(OpenerSection, OpensOnlyWhatTheAddressCheckAllows)
 {
     Desktop desktop;
-    auto opener = hull::make_opener_service({.intercept_links = true}, desktop.actions());
+    auto opener = hull::make_opener_section({.intercept_links = true}, desktop.actions());
 
     expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}}), true, nullptr);
     expect_answer(send(*opener, "open_url", Json{{"url", "mailto:a@b.example"}, {"with", nullptr}}), true, nullptr);
@@ -132,10 +127,10 @@ TEST(OpenerService, OpensOnlyWhatTheAddressCheckAllows)
     expect_answer(send(*opener, "open_url", Json{{"url", "tel:123"}}), false, "no handler for this address");
 }
 
-TEST(OpenerService, RevealsEveryPathItIsGiven)
+TEST(OpenerSection, RevealsEveryPathItIsGiven)
 {
     Desktop desktop;
-    auto opener = hull::make_opener_service({}, desktop.actions());
+    auto opener = hull::make_opener_section({}, desktop.actions());
 
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/tmp/a b", "relative/c"}}}), true, nullptr);
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", Json::array()}}), true, nullptr);
@@ -153,25 +148,25 @@ TEST(OpenerService, RevealsEveryPathItIsGiven)
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/x"}}}), false, "no file manager");
 }
 
-TEST(OpenerService, LeavesOtherCommandsToTheGate)
+TEST(OpenerSection, LeavesOtherCommandsToTheGate)
 {
     Desktop desktop;
-    auto opener = hull::make_opener_service({}, desktop.actions());
+    auto opener = hull::make_opener_section({}, desktop.actions());
     EXPECT_FALSE(send(*opener, "open_path", Json{{"path", "/etc/passwd"}}).handled);
     EXPECT_FALSE(send(*opener, "", Json::object()).handled);
     EXPECT_TRUE(desktop.opened.empty());
 }
 
-TEST(OpenerService, AddsTheLinkScriptOnlyWithInterception)
+TEST(OpenerSection, AddsTheLinkScriptOnlyWithInterception)
 {
-    EXPECT_EQ(hull::make_opener_service({.intercept_links = true})->document_scripts(),
+    EXPECT_EQ(hull::make_opener_section({.intercept_links = true})->document_scripts(),
               std::vector<std::string_view>{hull::scripts::opener_links});
-    EXPECT_TRUE(hull::make_opener_service({})->document_scripts().empty());
+    EXPECT_TRUE(hull::make_opener_section({})->document_scripts().empty());
 }
 
-TEST(OpenerService, AcceptsNoSettingsOrAnObject)
+TEST(OpenerSection, AcceptsNoSettingsOrAnObject)
 {
-    auto opener = hull::make_opener_service({});
+    auto opener = hull::make_opener_section({});
     EXPECT_TRUE(opener->init(nullptr).ok());
     EXPECT_TRUE(opener->init(Json::object()).ok());
     EXPECT_TRUE(opener->init(Json{{"requireLiteralLeadingDot", true}}).ok());

@@ -1,4 +1,5 @@
 #include "hull/sections/path.hpp"
+#include "section_call.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -205,23 +206,12 @@ TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer
     }
 }
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
+using hull::testing::call;
+using hull::testing::Outcome;
 
-Outcome call(hull::PathService& service, std::string_view command, hull::Payload args)
+TEST(PathSection, AnswersEachCommandFromItsArguments)
 {
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{"plugin:path|" + std::string(command), std::move(args), {"main", "main", ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
-
-TEST(PathService, AnswersEachCommandFromItsArguments)
-{
-    hull::PathService service("org.vorn.vorn", fixture_environment);
+    hull::PathSection section("org.vorn.vorn", fixture_environment);
     struct Case {
         std::string_view command;
         Json args;
@@ -297,24 +287,24 @@ TEST(PathService, AnswersEachCommandFromItsArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        const Outcome outcome = call(service, c.command, c.args);
+        const Outcome outcome = call(section, c.command, c.args);
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_EQ(outcome.answer->ok, c.ok);
         EXPECT_EQ(outcome.answer->value, c.expected);
     }
-    EXPECT_FALSE(call(service, "exists", Json{{"path", "/"}}).handled);
+    EXPECT_FALSE(call(section, "exists", Json{{"path", "/"}}).handled);
 }
 
-TEST(PathService, ResolvingARelativePathNeedsTheCurrentDirectory)
+TEST(PathSection, ResolvingARelativePathNeedsTheCurrentDirectory)
 {
-    hull::PathService service("org.vorn.vorn", [] {
+    hull::PathSection section("org.vorn.vorn", [] {
         hull::PathEnvironment environment = fixture_environment();
         environment.working_directory.clear();
         return environment;
     });
-    EXPECT_EQ(call(service, "resolve", Json{{"paths", {"/a", "b"}}}).answer->value, "/a/b");
-    const Outcome relative = call(service, "resolve", Json{{"paths", {"a"}}});
+    EXPECT_EQ(call(section, "resolve", Json{{"paths", {"/a", "b"}}}).answer->value, "/a/b");
+    const Outcome relative = call(section, "resolve", Json{{"paths", {"a"}}});
     EXPECT_FALSE(relative.answer->ok);
     EXPECT_EQ(relative.answer->value, "cannot resolve a relative path: the current directory is not known");
 }

@@ -1,5 +1,6 @@
 #include "fake_backend.hpp"
 #include "hull/sections/window.hpp"
+#include "section_call.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -8,32 +9,20 @@ namespace {
 
 using hull::testing::FakeBackend;
 
-struct Outcome {
-    bool handled = false;
-    std::optional<hull::Answer> answer;
-};
+using hull::testing::call;
+using hull::testing::Outcome;
 
-Outcome call(hull::Service& service, std::string_view command, hull::Json args, std::string caller = "main")
-{
-    Outcome outcome;
-    hull::Responder responder([&](hull::Answer answer) { outcome.answer = std::move(answer); });
-    const hull::Invocation invocation{
-        "plugin:" + std::string(service.name()) + "|" + std::string(command), std::move(args), {caller, caller, ""}};
-    outcome.handled = service.handle(command, invocation, responder);
-    return outcome;
-}
-
-TEST(WindowService, ActsOnTheLabelledWindowOrTheCallersOwn)
+TEST(WindowSection, ActsOnTheLabelledWindowOrTheCallersOwn)
 {
     FakeBackend backend;
     backend.windows["main"] = {.resizable = true};
     backend.windows["other"] = {.resizable = true};
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_TRUE(call(service, "minimize", {{"label", "other"}}).answer->ok);
-    EXPECT_TRUE(call(service, "toggle_maximize", {{"label", "main"}}).answer->ok);
-    EXPECT_TRUE(call(service, "close", hull::Json::object()).answer->ok);
-    EXPECT_TRUE(call(service, "start_dragging", hull::Json::object(), "other").answer->ok);
+    EXPECT_TRUE(call(section, "minimize", {{"label", "other"}}).answer->ok);
+    EXPECT_TRUE(call(section, "toggle_maximize", {{"label", "main"}}).answer->ok);
+    EXPECT_TRUE(call(section, "close", hull::Json::object()).answer->ok);
+    EXPECT_TRUE(call(section, "start_dragging", hull::Json::object(), "other").answer->ok);
 
     const std::vector<std::pair<std::string, hull::WindowAction>> expected{
         {"other", hull::WindowAction::minimize},
@@ -44,15 +33,15 @@ TEST(WindowService, ActsOnTheLabelledWindowOrTheCallersOwn)
     EXPECT_EQ(backend.performed, expected);
 }
 
-TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
+TEST(WindowSection, RefusesALabelThatNamesNoWindowAndChangesNothing)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
     for (std::string_view command :
          {"minimize", "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging", "is_maximized"}) {
         SCOPED_TRACE(command);
-        const Outcome outcome = call(service, command, {{"label", "ghost"}});
+        const Outcome outcome = call(section, command, {{"label", "ghost"}});
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_FALSE(outcome.answer->ok);
@@ -61,31 +50,31 @@ TEST(WindowService, RefusesALabelThatNamesNoWindowAndChangesNothing)
     EXPECT_TRUE(backend.performed.empty());
 }
 
-TEST(WindowService, InternalToggleMaximizeActsOnlyOnResizableWindows)
+TEST(WindowSection, InternalToggleMaximizeActsOnlyOnResizableWindows)
 {
     FakeBackend backend;
     backend.windows["fixed"] = {.resizable = false};
     backend.windows["main"] = {.resizable = true};
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
+    EXPECT_TRUE(call(section, "internal_toggle_maximize", hull::Json::object(), "fixed").answer->ok);
     EXPECT_TRUE(backend.performed.empty());
-    EXPECT_TRUE(call(service, "internal_toggle_maximize", hull::Json::object(), "main").answer->ok);
+    EXPECT_TRUE(call(section, "internal_toggle_maximize", hull::Json::object(), "main").answer->ok);
     ASSERT_EQ(backend.performed.size(), 1u);
     EXPECT_EQ(backend.performed[0].second, hull::WindowAction::toggle_maximize);
 }
 
-TEST(WindowService, AnswersQueriesFromTheWindowsState)
+TEST(WindowSection, AnswersQueriesFromTheWindowsState)
 {
     FakeBackend backend;
     backend.windows["main"] = {
         .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
-    hull::WindowService service(backend);
-    EXPECT_EQ(call(service, "title", {}).answer->value, "Vorn");
-    EXPECT_EQ(call(service, "is_maximized", {}).answer->value, true);
-    EXPECT_EQ(call(service, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
-    EXPECT_EQ(call(service, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
-    EXPECT_FALSE(call(service, "set_title", {{"title", "x"}}).handled);
+    hull::WindowSection section(backend);
+    EXPECT_EQ(call(section, "title", {}).answer->value, "Vorn");
+    EXPECT_EQ(call(section, "is_maximized", {}).answer->value, true);
+    EXPECT_EQ(call(section, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
+    EXPECT_EQ(call(section, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
+    EXPECT_FALSE(call(section, "set_title", {{"title", "x"}}).handled);
 }
 
 // Two monitors side by side: a plain one on the left with a panel along its top, and one at twice
@@ -109,26 +98,26 @@ const hull::Json right_monitor = hull::Json::parse(R"({"name": null, "scaleFacto
     "position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440},
     "workArea": {"position": {"x": 3840, "y": 0}, "size": {"width": 2560, "height": 1440}}})");
 
-TEST(WindowService, DescribesTheMonitorsInPhysicalPixels)
+TEST(WindowSection, DescribesTheMonitorsInPhysicalPixels)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
 
-    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
-    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, left_monitor);
+    EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array({left_monitor, right_monitor}));
+    EXPECT_EQ(call(section, "primary_monitor", {}).answer->value, left_monitor);
     backend.monitor_list[0].primary = false;
-    EXPECT_EQ(call(service, "primary_monitor", {}).answer->value, nullptr);
+    EXPECT_EQ(call(section, "primary_monitor", {}).answer->value, nullptr);
     backend.monitor_list.clear();
-    EXPECT_EQ(call(service, "available_monitors", {}).answer->value, hull::Json::array());
+    EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array());
 }
 
-TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
+TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
     struct Case {
         hull::WindowFacts window;
         hull::Json expected;
@@ -144,17 +133,17 @@ TEST(WindowService, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
         SCOPED_TRACE(testing::Message() << c.window.x << "," << c.window.y << " " << c.window.width << "x"
                                         << c.window.height);
         backend.windows["main"] = c.window;
-        EXPECT_EQ(call(service, "current_monitor", {}).answer->value, c.expected);
+        EXPECT_EQ(call(section, "current_monitor", {}).answer->value, c.expected);
     }
-    EXPECT_EQ(call(service, "current_monitor", {{"label", "ghost"}}).answer->value,
+    EXPECT_EQ(call(section, "current_monitor", {{"label", "ghost"}}).answer->value,
               "window not found: no window is labelled `ghost`");
 }
 
-TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
+TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
     struct Case {
         hull::Json args;
         bool ok;
@@ -179,34 +168,34 @@ TEST(WindowService, FindsTheMonitorAtAPhysicalPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        const Outcome outcome = call(service, "monitor_from_point", c.args);
+        const Outcome outcome = call(section, "monitor_from_point", c.args);
         ASSERT_TRUE(outcome.answer.has_value());
         EXPECT_EQ(outcome.answer->ok, c.ok);
         EXPECT_EQ(outcome.answer->value, c.expected);
     }
 }
 
-TEST(WindowService, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
+TEST(WindowSection, ReportsTheCursorInThePhysicalPixelsOfItsMonitor)
 {
     FakeBackend backend;
     backend.monitor_list = two_monitors();
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
 
     backend.cursor = hull::Point{100, 50};
-    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
+    EXPECT_EQ(call(section, "cursor_position", {}).answer->value, (hull::Json{{"x", 100}, {"y", 50}}));
     backend.cursor = hull::Point{2000, 10};
-    EXPECT_EQ(call(service, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
+    EXPECT_EQ(call(section, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
     backend.cursor.reset();
-    const Outcome none = call(service, "cursor_position", {});
+    const Outcome none = call(section, "cursor_position", {});
     EXPECT_FALSE(none.answer->ok);
     EXPECT_EQ(none.answer->value, "the cursor position is not known: the display has no pointer");
 }
 
-TEST(WindowService, ThemeIsDarkByPreferenceOrByTheThemesName)
+TEST(WindowSection, ThemeIsDarkByPreferenceOrByTheThemesName)
 {
     FakeBackend backend;
     backend.windows["main"] = {};
-    hull::WindowService service(backend);
+    hull::WindowSection section(backend);
     const std::vector<std::pair<hull::ThemeFacts, std::string>> cases{
         {{false, "Adwaita"}, "light"},
         {{true, "Adwaita"}, "dark"},
@@ -221,57 +210,18 @@ TEST(WindowService, ThemeIsDarkByPreferenceOrByTheThemesName)
     for (const auto& [facts, expected] : cases) {
         SCOPED_TRACE(facts.name + (facts.prefers_dark ? " preferring dark" : ""));
         backend.theme_facts = facts;
-        EXPECT_EQ(call(service, "theme", {}).answer->value, expected);
+        EXPECT_EQ(call(section, "theme", {}).answer->value, expected);
     }
 }
 
-TEST(WindowService, ListsTheOpenWindows)
+TEST(WindowSection, ListsTheOpenWindows)
 {
     FakeBackend backend;
-    hull::WindowService service(backend);
-    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, hull::Json::array());
+    hull::WindowSection section(backend);
+    EXPECT_EQ(call(section, "get_all_windows", {}).answer->value, hull::Json::array());
     backend.windows["main"] = {};
     backend.windows["about"] = {};
-    EXPECT_EQ(call(service, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
-}
-
-TEST(WebviewService, AnswersForTheWebviewThatFillsEachWindow)
-{
-    FakeBackend backend;
-    backend.windows["main"] = {.x = 40, .y = 30, .width = 1000, .height = 700, .scale_factor = 2};
-    hull::WebviewService service(backend);
-
-    EXPECT_EQ(call(service, "get_all_webviews", {}).answer->value,
-              hull::Json::parse(R"([{"label": "main", "windowLabel": "main"}])"));
-    EXPECT_EQ(call(service, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 0}}));
-    EXPECT_EQ(call(service, "webview_size", {{"label", "main"}}).answer->value,
-              (hull::Json{{"width", 2000}, {"height", 1400}}));
-    for (std::string_view command : {"webview_position", "webview_size", "internal_toggle_devtools"}) {
-        SCOPED_TRACE(command);
-        const Outcome outcome = call(service, command, {{"label", "ghost"}});
-        EXPECT_FALSE(outcome.answer->ok);
-        EXPECT_EQ(outcome.answer->value, "webview not found: no webview is labelled `ghost`");
-    }
-    EXPECT_FALSE(call(service, "set_webview_size", {}).handled);
-}
-
-TEST(WebviewService, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
-{
-    FakeBackend backend;
-    backend.windows["main"] = {.devtools = false};
-    backend.windows["debug"] = {.devtools = true};
-    hull::WebviewService service(backend);
-
-    const Outcome refused = call(service, "internal_toggle_devtools", {});
-    EXPECT_FALSE(refused.answer->ok);
-    EXPECT_EQ(refused.answer->value,
-              "the web inspector of `main` cannot be opened: developer extras are switched off for this webview");
-    EXPECT_TRUE(backend.performed.empty());
-
-    EXPECT_TRUE(call(service, "internal_toggle_devtools", {}, "debug").answer->ok);
-    const std::vector<std::pair<std::string, hull::WindowAction>> expected{
-        {"debug", hull::WindowAction::toggle_devtools}};
-    EXPECT_EQ(backend.performed, expected);
+    EXPECT_EQ(call(section, "get_all_windows", {}).answer->value, (hull::Json{"about", "main"}));
 }
 
 } // namespace

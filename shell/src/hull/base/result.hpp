@@ -42,3 +42,20 @@ struct Ok {};
 using Status = Result<Ok>;
 
 } // namespace hull
+
+// Passing an error on is the common case, so it takes one line. HULL_TRY(name, expression) declares
+// `name` with the value of the Result `expression`, or returns its error from the enclosing function
+// (whose result type takes an Error) with the text unchanged. HULL_CHECK(expression) does the same for
+// a Status, or for any Result whose value is not needed. Only a macro can return from the function
+// that uses it.
+#define HULL_TRY(name, expression)                                                                                     \
+    auto name##_or_error = (expression);                                                                               \
+    if (!name##_or_error)                                                                                              \
+        return ::hull::Error{name##_or_error.error()};                                                                 \
+    auto name = std::move(name##_or_error).value()
+
+#define HULL_CHECK(expression)                                                                                         \
+    do {                                                                                                               \
+        if (auto status_or_error = (expression); !status_or_error)                                                     \
+            return ::hull::Error{status_or_error.error()};                                                             \
+    } while (false)

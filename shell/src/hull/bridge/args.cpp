@@ -8,33 +8,9 @@
 namespace hull {
 namespace {
 
-std::string wrap(const Invocation& call, std::string_view key, std::string_view error)
-{
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
-           "`: " + std::string(error);
-}
-
 std::string invalid_type(const Json& value, std::string_view expected)
 {
     return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-
-// The member `key` of the JSON arguments: an error for a bytes payload or a missing member; nullptr
-// is never returned.
-Result<const Json*> member(const Invocation& call, std::string_view key)
-{
-    const std::string label(command_label(call.command));
-    if (!std::holds_alternative<Json>(call.args))
-        return Error{wrap(call,
-                          key,
-                          "command " + label + " expected a value for key " + std::string(key) +
-                              " but the IPC call used a bytes payload")};
-    const Json& args = std::get<Json>(call.args);
-    if (args.is_object()) {
-        if (const auto found = args.find(key); found != args.end())
-            return &*found;
-    }
-    return Error{wrap(call, key, "command " + label + " missing required key " + std::string(key))};
 }
 
 } // namespace
@@ -46,14 +22,40 @@ std::string_view command_label(std::string_view command)
     return command;
 }
 
+Error invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
+{
+    return Error{"invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
+                 "`: " + std::string(error)};
+}
+
+Result<const Json*> required_arg(const Invocation& call, std::string_view key)
+{
+    const std::string label(command_label(call.command));
+    if (!std::holds_alternative<Json>(call.args))
+        return invalid_arg(call,
+                           key,
+                           "command " + label + " expected a value for key " + std::string(key) +
+                               " but the IPC call used a bytes payload");
+    if (const Json* value = optional_arg(call, key))
+        return value;
+    return invalid_arg(call, key, "command " + label + " missing required key " + std::string(key));
+}
+
+const Json* optional_arg(const Invocation& call, std::string_view key)
+{
+    const Json* args = std::get_if<Json>(&call.args);
+    if (!args || !args->is_object())
+        return nullptr;
+    const auto found = args->find(key);
+    return found == args->end() ? nullptr : &*found;
+}
+
 Result<std::string> string_arg(const Invocation& call, std::string_view key, std::string_view expected)
 {
-    auto value = member(call, key);
-    if (!value)
-        return Error{value.error()};
-    if (!value.value()->is_string())
-        return Error{wrap(call, key, invalid_type(*value.value(), expected))};
-    return value.value()->get<std::string>();
+    HULL_TRY(value, required_arg(call, key));
+    if (!value->is_string())
+        return invalid_arg(call, key, invalid_type(*value, expected));
+    return value->get<std::string>();
 }
 
 Result<std::optional<std::string>> optional_string_arg(const Invocation& call, std::string_view key)
@@ -61,29 +63,24 @@ Result<std::optional<std::string>> optional_string_arg(const Invocation& call, s
     // A missing member and null both mean "not given"; a bytes payload is still an error, since it
     // cannot carry named arguments at all.
     if (std::holds_alternative<Json>(call.args)) {
-        const Json& args = std::get<Json>(call.args);
-        if (!args.is_object() || !args.contains(key) || args.at(key).is_null())
+        const Json* value = optional_arg(call, key);
+        if (!value || value->is_null())
             return std::optional<std::string>();
     }
-    auto value = string_arg(call, key);
-    if (!value)
-        return Error{value.error()};
-    return std::optional<std::string>(std::move(value).value());
+    HULL_TRY(value, string_arg(call, key));
+    return std::optional<std::string>(std::move(value));
 }
 
 Result<std::vector<std::string>> string_list_arg(const Invocation& call, std::string_view key)
 {
-    auto value = member(call, key);
-    if (!value)
-        return Error{value.error()};
-    const Json& list = *value.value();
-    if (!list.is_array())
-        return Error{wrap(call, key, invalid_type(list, "a sequence"))};
+    HULL_TRY(list, required_arg(call, key));
+    if (!list->is_array())
+        return invalid_arg(call, key, invalid_type(*list, "a sequence"));
     std::vector<std::string> out;
-    out.reserve(list.size());
-    for (const Json& item : list) {
+    out.reserve(list->size());
+    for (const Json& item : *list) {
         if (!item.is_string())
-            return Error{wrap(call, key, invalid_type(item, "a string"))};
+            return invalid_arg(call, key, invalid_type(item, "a string"));
         out.push_back(item.get<std::string>());
     }
     return out;
@@ -91,20 +88,25 @@ Result<std::vector<std::string>> string_list_arg(const Invocation& call, std::st
 
 Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key)
 {
-    auto value = member(call, key);
-    if (!value)
-        return Error{value.error()};
-    const Json& number = *value.value();
-    if (!number.is_number_integer())
-        return Error{wrap(call, key, invalid_type(number, "u32"))};
+    HULL_TRY(number, required_arg(call, key));
+    if (!number->is_number_integer())
+        return invalid_arg(call, key, invalid_type(*number, "u32"));
     // Values built in C++ may hold a non-negative number as signed; read from text it is unsigned.
-    const bool in_range = number.is_number_unsigned()
-                              ? number.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                              : number.get<std::int64_t>() >= 0 &&
-                                    number.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
+    const bool in_range = number->is_number_unsigned()
+                              ? number->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                              : number->get<std::int64_t>() >= 0 &&
+                                    number->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
     if (in_range)
-        return static_cast<std::uint32_t>(number.get<std::int64_t>());
-    return Error{wrap(call, key, "invalid value: " + describe_json_value(number) + ", expected u32")};
+        return static_cast<std::uint32_t>(number->get<std::int64_t>());
+    return invalid_arg(call, key, "invalid value: " + describe_json_value(*number) + ", expected u32");
+}
+
+Result<double> f64_arg(const Invocation& call, std::string_view key)
+{
+    HULL_TRY(number, required_arg(call, key));
+    if (!number->is_number())
+        return invalid_arg(call, key, invalid_type(*number, "f64"));
+    return number->get<double>();
 }
 
 std::string describe_json_value(const Json& value)

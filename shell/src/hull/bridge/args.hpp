@@ -3,6 +3,8 @@
 // Reading a command's named arguments, with the exact texts page script receives when they are
 // missing or of the wrong type. Every error is already wrapped as
 // "invalid args `{key}` for command `{command}`: {error}", ready to be passed to Responder::reject.
+// This is the only place that writes that wrapping: a section with a rule of its own for an argument
+// (an event name, a folder kind) words the rule and wraps it with invalid_arg.
 
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
@@ -19,6 +21,17 @@ namespace hull {
 // "open_url".
 [[nodiscard]] std::string_view command_label(std::string_view command);
 
+// "invalid args `{key}` for command `{command}`: {error}".
+[[nodiscard]] Error invalid_arg(const Invocation& call, std::string_view key, std::string_view error);
+
+// The argument `key` as it was sent, of any type (null too); an error when it is missing or the call
+// carries a bytes payload. Never a null pointer.
+[[nodiscard]] Result<const Json*> required_arg(const Invocation& call, std::string_view key);
+
+// The argument `key` as it was sent, or a null pointer when it is missing or the call carries a bytes
+// payload (which has no named members).
+[[nodiscard]] const Json* optional_arg(const Invocation& call, std::string_view key);
+
 // A required string argument. `expected` names the wanted type in the invalid-type error ("a string",
 // or "a borrowed string" for a handler that only looks at the text).
 [[nodiscard]] Result<std::string> string_arg(const Invocation& call, std::string_view key,
@@ -32,6 +45,9 @@ namespace hull {
 
 // A required whole number from 0 to 4294967295.
 [[nodiscard]] Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key);
+
+// A required number, whole or not.
+[[nodiscard]] Result<double> f64_arg(const Invocation& call, std::string_view key);
 
 // How an invalid-type error names a JSON value: "null", "boolean `true`", "integer `-3`",
 // "floating point `1.5`", "string \"x\"", "sequence" or "map".

@@ -3,6 +3,7 @@
 // One command from page script, as the native side sees it, and the one-shot answer to it.
 
 #include "hull/base/bytes.hpp"
+#include "hull/base/result.hpp"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -29,7 +30,7 @@ struct Caller {
 using Payload = std::variant<Json, Bytes>;
 
 // Scope values from the permission table: what a command may act on (allow) and may not (deny).
-// Their meaning is the receiving service's; the opener reads `{"url": pattern}` objects.
+// Their meaning is the receiving section's; the opener reads `{"url": pattern}` objects.
 struct ScopeLists {
     std::vector<Json> allow;
     std::vector<Json> deny;
@@ -61,12 +62,20 @@ public:
     {
     }
 
-    void resolve(Json value) { settle(Answer{true, std::move(value)}); }
-    void reject(std::string message) { settle(Answer{false, Json(std::move(message))}); }
+    void resolve(Json value) { send(Answer{true, std::move(value)}); }
+    void reject(std::string message) { send(Answer{false, Json(std::move(message))}); }
+    // Resolves with the value of a command's result, or rejects with its error text.
+    void settle(Result<Json> result)
+    {
+        if (result)
+            resolve(std::move(result).value());
+        else
+            reject(result.error());
+    }
     bool answered() const { return m_answered; }
 
 private:
-    void settle(Answer answer)
+    void send(Answer answer)
     {
         if (m_answered)
             return;

@@ -3,6 +3,7 @@
 
 #include "hull/gtk/script_messages.hpp"
 
+#include "hull/base/names.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 
@@ -12,9 +13,6 @@
 
 namespace hull::gtk {
 namespace {
-
-// The name page script posts to: window.webkit.messageHandlers.hull.
-constexpr const char* handler_name = "hull";
 
 // The text page script posted: strings as they are, anything else in its JSON form, so the gate sees
 // (and refuses) it instead of the backend guessing.
@@ -57,8 +55,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 void receive_script_messages(WebKitUserContentManager* manager, MessageRoute& route)
 {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, nullptr);
-    const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+    const std::string handler(message_handler_name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(&on_script_message), &route);
 }
 

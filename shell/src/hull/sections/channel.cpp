@@ -1,18 +1,21 @@
 #include "hull/sections/channel.hpp"
 
-namespace hull {
+#include "hull/bridge/args.hpp"
 
-bool ChannelService::handle(std::string_view command, const Invocation& call, Responder& responder)
+namespace hull {
+namespace {
+
+Result<Json> fetch(const Invocation& call)
 {
-    if (command != "fetch")
-        return false;
-    std::string id = "(none)";
-    if (const Json* args = std::get_if<Json>(&call.args); args && args->is_object()) {
-        if (auto it = args->find("channelId"); it != args->end())
-            id = it->dump();
-    }
-    responder.reject("channel " + id + " not found");
-    return true;
+    const Json* id = optional_arg(call, "channelId");
+    return Error{"channel " + (id ? id->dump() : std::string("(none)")) + " not found"};
+}
+
+} // namespace
+
+ChannelSection::ChannelSection()
+    : Section(channel_section, {{"fetch", fetch}})
+{
 }
 
 } // namespace hull

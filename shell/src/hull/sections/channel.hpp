@@ -9,10 +9,9 @@
 
 namespace hull {
 
-class ChannelService final : public Service {
+class ChannelSection final : public Section {
 public:
-    std::string_view name() const override { return channel_section; }
-    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+    ChannelSection();
 };
 
 } // namespace hull

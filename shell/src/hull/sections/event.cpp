@@ -8,32 +8,14 @@
 namespace hull {
 namespace {
 
-std::string invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
-{
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
-           "`: " + std::string(error);
-}
-
-const Json* member(const Invocation& call, std::string_view key)
-{
-    const Json* args = std::get_if<Json>(&call.args);
-    if (!args || !args->is_object())
-        return nullptr;
-    const auto found = args->find(key);
-    return found == args->end() ? nullptr : &*found;
-}
-
 Result<std::string> event_name_arg(const Invocation& call)
 {
-    auto name = string_arg(call, "event");
-    if (!name)
-        return name;
-    if (!is_valid_event_name(name.value()))
-        return Error{invalid_arg(call,
-                                 "event",
-                                 "the event name " +
-                                     Json(name.value()).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                                     " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`")};
+    HULL_TRY(name, string_arg(call, "event"));
+    if (!is_valid_event_name(name))
+        return invalid_arg(call,
+                           "event",
+                           "the event name " + Json(name).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                               " is not valid: event names hold only letters, digits, `-`, `/`, `:` and `_`");
     return name;
 }
 
@@ -41,7 +23,7 @@ Result<std::string> event_name_arg(const Invocation& call)
 // `fallback`, or an error when there is none.
 Result<EventTarget> target_arg(const Invocation& call, std::optional<EventTarget> fallback)
 {
-    const Json* value = member(call, "target");
+    const Json* value = optional_arg(call, "target");
     if (!value || value->is_null()) {
         if (fallback)
             return *fallback;
@@ -57,10 +39,10 @@ Result<EventTarget> target_arg(const Invocation& call, std::optional<EventTarget
         if (kind != value->end() && *kind == "AnyLabel" && label != value->end() && label->is_string())
             return EventTarget{EventTarget::Kind::label, label->get<std::string>()};
     }
-    return Error{invalid_arg(call,
-                             "target",
-                             "unknown event target " + value->dump(-1, ' ', false, Json::error_handler_t::replace) +
-                                 ", expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label")};
+    return invalid_arg(call,
+                       "target",
+                       "unknown event target " + value->dump(-1, ' ', false, Json::error_handler_t::replace) +
+                           ", expected {\"kind\":\"Any\"}, {\"kind\":\"AnyLabel\",\"label\":\"…\"} or a label");
 }
 
 bool hears(const EventTarget& listening, const EventTarget& addressed)
@@ -90,68 +72,49 @@ bool is_valid_event_name(std::string_view name)
     });
 }
 
-std::vector<std::string_view> EventService::document_scripts() const { return {scripts::event}; }
-
-bool EventService::handle(std::string_view command, const Invocation& call, Responder& responder)
+EventSection::EventSection(Backend& backend)
+    : Section("event",
+              {
+                  {"listen", [this](const Invocation& call) { return listen(call); }},
+                  {"unlisten", [this](const Invocation& call) { return unlisten(call); }},
+                  {"emit", [this](const Invocation& call) { return emit(call, Addressing::everyone); }},
+                  {"emit_to", [this](const Invocation& call) { return emit(call, Addressing::target_argument); }},
+              },
+              {scripts::event})
+    , m_backend(backend)
 {
-    if (command == "listen")
-        listen(call, responder);
-    else if (command == "unlisten")
-        unlisten(call, responder);
-    else if (command == "emit")
-        emit(call, responder, false);
-    else if (command == "emit_to")
-        emit(call, responder, true);
-    else
-        return false;
-    return true;
 }
 
-void EventService::listen(const Invocation& call, Responder& responder)
+Result<Json> EventSection::listen(const Invocation& call)
 {
-    auto event = event_name_arg(call);
-    if (!event)
-        return responder.reject(event.error());
-    auto target = target_arg(call, EventTarget{});
-    if (!target)
-        return responder.reject(target.error());
-    auto handler = u32_arg(call, "handler");
-    if (!handler)
-        return responder.reject(handler.error());
+    HULL_TRY(event, event_name_arg(call));
+    HULL_TRY(target, target_arg(call, EventTarget{}));
+    HULL_TRY(handler, u32_arg(call, "handler"));
     const std::uint32_t id = ++m_last_id;
-    m_listeners.push_back(
-        Listener{id, std::move(event).value(), call.caller.webview, std::move(target).value(), handler.value()});
-    responder.resolve(id);
+    m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, std::move(target), handler});
+    return Json(id);
 }
 
 // Ends a listener of the calling web view; one that is already gone (or never was) needs no ending.
-void EventService::unlisten(const Invocation& call, Responder& responder)
+Result<Json> EventSection::unlisten(const Invocation& call)
 {
-    auto event = event_name_arg(call);
-    if (!event)
-        return responder.reject(event.error());
-    auto id = u32_arg(call, "eventId");
-    if (!id)
-        return responder.reject(id.error());
+    HULL_TRY(event, event_name_arg(call));
+    HULL_TRY(id, u32_arg(call, "eventId"));
     std::erase_if(m_listeners, [&](const Listener& listener) {
-        return listener.id == id.value() && listener.event == event.value() && listener.webview == call.caller.webview;
+        return listener.id == id && listener.event == event && listener.webview == call.caller.webview;
     });
-    responder.resolve(nullptr);
+    return Json();
 }
 
-void EventService::emit(const Invocation& call, Responder& responder, bool to_target)
+Result<Json> EventSection::emit(const Invocation& call, Addressing addressing)
 {
     EventTarget addressed;
-    if (to_target) {
-        auto target = target_arg(call, std::nullopt);
-        if (!target)
-            return responder.reject(target.error());
-        addressed = std::move(target).value();
+    if (addressing == Addressing::target_argument) {
+        HULL_TRY(target, target_arg(call, std::nullopt));
+        addressed = std::move(target);
     }
-    auto event = event_name_arg(call);
-    if (!event)
-        return responder.reject(event.error());
-    const Json* given = member(call, "payload");
+    HULL_TRY(event, event_name_arg(call));
+    const Json* given = optional_arg(call, "payload");
     const Json payload = given ? *given : Json();
 
     // Listeners of web views that have gone since can never be reached again.
@@ -160,12 +123,12 @@ void EventService::emit(const Invocation& call, Responder& responder, bool to_ta
         return std::find(open.begin(), open.end(), listener.webview) == open.end();
     });
     for (const Listener& listener : m_listeners) {
-        if (listener.event != event.value() || !hears(listener.target, addressed))
+        if (listener.event != event || !hears(listener.target, addressed))
             continue;
         const Json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
         m_backend.evaluate_script(listener.webview, delivery_script(listener.handler, message));
     }
-    responder.resolve(nullptr);
+    return Json();
 }
 
 } // namespace hull

@@ -26,16 +26,9 @@ struct EventTarget {
 // Event names hold only letters, digits, '-', '/', ':' and '_', and at least one of them.
 [[nodiscard]] bool is_valid_event_name(std::string_view name);
 
-class EventService final : public Service {
+class EventSection final : public Section {
 public:
-    explicit EventService(Backend& backend)
-        : m_backend(backend)
-    {
-    }
-
-    [[nodiscard]] std::string_view name() const override { return "event"; }
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+    explicit EventSection(Backend& backend);
 
 private:
     struct Listener {
@@ -46,9 +39,11 @@ private:
         std::uint32_t handler;
     };
 
-    void listen(const Invocation& call, Responder& responder);
-    void unlisten(const Invocation& call, Responder& responder);
-    void emit(const Invocation& call, Responder& responder, bool to_target);
+    enum class Addressing { everyone, target_argument };
+
+    [[nodiscard]] Result<Json> listen(const Invocation& call);
+    [[nodiscard]] Result<Json> unlisten(const Invocation& call);
+    [[nodiscard]] Result<Json> emit(const Invocation& call, Addressing addressing);
 
     Backend& m_backend;
     std::vector<Listener> m_listeners; // in the order they were registered, which is the delivery order

@@ -24,6 +24,13 @@ bool any_entry_matches(const std::vector<Json>& entries, std::string_view url, b
         entries.begin(), entries.end(), [&](const Json& entry) { return entry_matches(entry, url, with_program); });
 }
 
+std::vector<std::string_view> document_scripts_for(OpenerOptions options)
+{
+    if (options.intercept_links)
+        return {scripts::opener_links};
+    return {};
+}
+
 } // namespace
 
 bool opener_may_open(const ScopeLists& scopes, std::string_view url, bool with_program)
@@ -33,18 +40,23 @@ bool opener_may_open(const ScopeLists& scopes, std::string_view url, bool with_p
     return any_entry_matches(scopes.allow, url, with_program);
 }
 
-ServicePtr make_opener_service(OpenerOptions options, OpenerActions actions)
+SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions)
 {
-    return std::make_unique<OpenerService>(options, std::move(actions));
+    return std::make_unique<OpenerSection>(options, std::move(actions));
 }
 
-OpenerService::OpenerService(OpenerOptions options, OpenerActions actions)
-    : m_options(options)
+OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
+    : Section("opener",
+              {
+                  {"open_url", [this](const Invocation& call) { return open_url(call); }},
+                  {"reveal_item_in_dir", [this](const Invocation& call) { return reveal_item_in_dir(call); }},
+              },
+              document_scripts_for(options))
     , m_actions(std::move(actions))
 {
 }
 
-void OpenerService::attach(Backend& backend)
+void OpenerSection::attach(Backend& backend)
 {
     if (!m_actions.open_url)
         m_actions.open_url = [&backend](std::string_view url) { return backend.open_url(url); };
@@ -54,7 +66,7 @@ void OpenerService::attach(Backend& backend)
         };
 }
 
-Status OpenerService::init(const Json& settings)
+Status OpenerSection::init(const Json& settings)
 {
     if (settings.is_null() || settings.is_object())
         return Ok{};
@@ -62,76 +74,28 @@ Status OpenerService::init(const Json& settings)
                  describe_json_value(settings)};
 }
 
-std::vector<std::string_view> OpenerService::document_scripts() const
+Result<Json> OpenerSection::open_url(const Invocation& call)
 {
-    if (m_options.intercept_links)
-        return {scripts::opener_links};
-    return {};
+    HULL_TRY(url, string_arg(call, "url"));
+    HULL_TRY(with, optional_string_arg(call, "with"));
+    if (!opener_may_open(call.scopes, url, with.has_value()))
+        return Error{"Not allowed to open url " + url};
+    if (!m_actions.open_url)
+        return Error{"the opener has no desktop to open " + url + " with"};
+    HULL_CHECK(m_actions.open_url(url));
+    return Json();
 }
 
-bool OpenerService::handle(std::string_view command, const Invocation& call, Responder& responder)
+Result<Json> OpenerSection::reveal_item_in_dir(const Invocation& call)
 {
-    if (command == "open_url") {
-        open_url(call, responder);
-        return true;
-    }
-    if (command == "reveal_item_in_dir") {
-        reveal_item_in_dir(call, responder);
-        return true;
-    }
-    return false;
-}
-
-void OpenerService::open_url(const Invocation& call, Responder& responder)
-{
-    const auto url = string_arg(call, "url");
-    if (!url) {
-        responder.reject(url.error());
-        return;
-    }
-    const auto with = optional_string_arg(call, "with");
-    if (!with) {
-        responder.reject(with.error());
-        return;
-    }
-    if (!opener_may_open(call.scopes, url.value(), with.value().has_value())) {
-        responder.reject("Not allowed to open url " + url.value());
-        return;
-    }
-    if (!m_actions.open_url) {
-        responder.reject("the opener has no desktop to open " + url.value() + " with");
-        return;
-    }
-    const Status opened = m_actions.open_url(url.value());
-    if (!opened) {
-        responder.reject(opened.error());
-        return;
-    }
-    responder.resolve(nullptr);
-}
-
-void OpenerService::reveal_item_in_dir(const Invocation& call, Responder& responder)
-{
-    const auto paths = string_list_arg(call, "paths");
-    if (!paths) {
-        responder.reject(paths.error());
-        return;
-    }
+    HULL_TRY(paths, string_list_arg(call, "paths"));
     // Nothing to show is done at once; the file manager is not bothered with an empty selection.
-    if (paths.value().empty()) {
-        responder.resolve(nullptr);
-        return;
-    }
-    if (!m_actions.reveal) {
-        responder.reject("the opener has no file manager to show the files in");
-        return;
-    }
-    const Status shown = m_actions.reveal(paths.value());
-    if (!shown) {
-        responder.reject(shown.error());
-        return;
-    }
-    responder.resolve(nullptr);
+    if (paths.empty())
+        return Json();
+    if (!m_actions.reveal)
+        return Error{"the opener has no file manager to show the files in"};
+    HULL_CHECK(m_actions.reveal(paths));
+    return Json();
 }
 
 } // namespace hull

@@ -13,7 +13,7 @@
 
 namespace hull {
 
-// What the opener does on the desktop. Taken from the backend when the service is attached to it;
+// What the opener does on the desktop. Taken from the backend when the section is attached to it;
 // tests supply their own.
 struct OpenerActions {
     std::function<Status(std::string_view url)> open_url;
@@ -27,27 +27,23 @@ struct OpenerOptions {
     bool intercept_links = false;
 };
 
-class OpenerService final : public Service {
+class OpenerSection final : public Section {
 public:
-    explicit OpenerService(OpenerOptions options, OpenerActions actions = {});
+    explicit OpenerSection(OpenerOptions options, OpenerActions actions = {});
 
-    [[nodiscard]] std::string_view name() const override { return "opener"; }
     // Uses the backend for the actions not given to the constructor.
     void attach(Backend& backend) override;
     // The opener has no settings of its own; it accepts none (null) or an object.
     [[nodiscard]] Status init(const Json& settings) override;
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
 
 private:
-    void open_url(const Invocation& call, Responder& responder);
-    void reveal_item_in_dir(const Invocation& call, Responder& responder);
+    [[nodiscard]] Result<Json> open_url(const Invocation& call);
+    [[nodiscard]] Result<Json> reveal_item_in_dir(const Invocation& call);
 
-    OpenerOptions m_options;
     OpenerActions m_actions;
 };
 
-[[nodiscard]] ServicePtr make_opener_service(OpenerOptions options, OpenerActions actions = {});
+[[nodiscard]] SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions = {});
 
 // The opener's address check: refused when a deny entry matches, allowed when an allow entry does.
 // An entry is an object whose "url" glob matches the whole address; since no entry names a program to

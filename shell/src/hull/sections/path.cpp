@@ -242,121 +242,72 @@ Result<std::string> under(Result<std::string> folder, std::string_view child)
 using DirectoryName = BaseDirectoryName;
 constexpr const auto& directory_names = base_directory_names;
 
-std::string invalid_arg(const Invocation& call, std::string_view key, std::string_view error)
-{
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_label(call.command)) +
-           "`: " + std::string(error);
-}
-
 // The folder kind, by its number or its name.
 Result<BaseDirectory> directory_arg(const Invocation& call)
 {
-    const Json* args = std::get_if<Json>(&call.args);
-    if (!args || !args->is_object() || !args->contains("directory"))
-        return Error{string_arg(call, "directory").error()}; // the usual text for a missing argument
-    const Json& value = args->at("directory");
+    HULL_TRY(given, required_arg(call, "directory"));
+    const Json& value = *given;
     for (const DirectoryName& entry : directory_names) {
         const bool by_number = value.is_number_integer() && value.get<std::int64_t>() == int(entry.kind);
         const bool by_name = value.is_string() && value.get<std::string>() == entry.name;
         if (by_number || by_name)
             return entry.kind;
     }
-    return Error{invalid_arg(call,
-                             "directory",
-                             "unknown directory kind " + describe_json_value(value) + ", expected a number from 1 to " +
-                                 std::to_string(directory_names.size()) + " or a name such as \"AppData\"")};
+    return invalid_arg(call,
+                       "directory",
+                       "unknown directory kind " + describe_json_value(value) + ", expected a number from 1 to " +
+                           std::to_string(directory_names.size()) + " or a name such as \"AppData\"");
 }
-
-// What a command needs besides its arguments.
-struct Surroundings {
-    const PathService::EnvironmentSource& environment;
-    std::string_view identifier;
-};
 
 template <std::string (*operation)(std::string_view)>
-Result<Json> on_path(const Invocation& call, const Surroundings&)
+Result<Json> on_path(const Invocation& call)
 {
-    auto path = string_arg(call, "path");
-    if (!path)
-        return Error{path.error()};
-    return Json(operation(path.value()));
+    HULL_TRY(path, string_arg(call, "path"));
+    return Json(operation(path));
 }
 
-Result<Json> on_basename(const Invocation& call, const Surroundings&)
+Result<Json> on_basename(const Invocation& call)
 {
-    auto path = string_arg(call, "path");
-    if (!path)
-        return Error{path.error()};
-    auto ext = optional_string_arg(call, "ext");
-    if (!ext)
-        return Error{ext.error()};
-    return Json(paths::basename(path.value(), ext.value().value_or("")));
+    HULL_TRY(path, string_arg(call, "path"));
+    HULL_TRY(ext, optional_string_arg(call, "ext"));
+    return Json(paths::basename(path, ext.value_or("")));
 }
 
-Result<Json> on_is_absolute(const Invocation& call, const Surroundings&)
+Result<Json> on_is_absolute(const Invocation& call)
 {
-    auto path = string_arg(call, "path");
-    if (!path)
-        return Error{path.error()};
-    return Json(paths::is_absolute(path.value()));
+    HULL_TRY(path, string_arg(call, "path"));
+    return Json(paths::is_absolute(path));
 }
 
-Result<Json> on_join(const Invocation& call, const Surroundings&)
+Result<Json> on_join(const Invocation& call)
 {
-    auto parts = string_list_arg(call, "paths");
-    if (!parts)
-        return Error{parts.error()};
-    return Json(paths::join(parts.value()));
+    HULL_TRY(parts, string_list_arg(call, "paths"));
+    return Json(paths::join(parts));
 }
 
-Result<Json> on_resolve(const Invocation& call, const Surroundings& around)
+// The environment is read only when a command needs it, since reading it touches the file system.
+Result<Json> on_resolve(const Invocation& call, const PathSection::EnvironmentSource& environment)
 {
-    auto parts = string_list_arg(call, "paths");
-    if (!parts)
-        return Error{parts.error()};
+    HULL_TRY(parts, string_list_arg(call, "paths"));
     std::string working_directory;
-    if (std::none_of(parts.value().begin(), parts.value().end(), [](const std::string& part) {
-            return paths::is_absolute(part);
-        })) {
-        working_directory = around.environment().working_directory;
+    if (std::none_of(parts.begin(), parts.end(), [](const std::string& part) { return paths::is_absolute(part); })) {
+        working_directory = environment().working_directory;
         if (working_directory.empty())
             return Error{"cannot resolve a relative path: the current directory is not known"};
     }
-    return Json(paths::resolve(parts.value(), working_directory));
+    return Json(paths::resolve(parts, working_directory));
 }
 
-Result<Json> on_resolve_directory(const Invocation& call, const Surroundings& around)
+Result<Json> on_resolve_directory(const Invocation& call, std::string_view identifier,
+                                  const PathSection::EnvironmentSource& environment)
 {
-    auto kind = directory_arg(call);
-    if (!kind)
-        return Error{kind.error()};
-    auto path = optional_string_arg(call, "path");
-    if (!path)
-        return Error{path.error()};
-    const std::optional<std::string>& relative = path.value();
+    HULL_TRY(kind, directory_arg(call));
+    HULL_TRY(relative, optional_string_arg(call, "path"));
     if (relative && paths::is_absolute(*relative))
-        return Error{
-            invalid_arg(call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory")};
-    auto folder = base_directory(kind.value(), around.identifier, around.environment());
-    if (!folder)
-        return Error{folder.error()};
-    return Json(relative ? paths::join({folder.value(), *relative}) : folder.value());
+        return invalid_arg(call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory");
+    HULL_TRY(folder, base_directory(kind, identifier, environment()));
+    return Json(relative ? paths::join({folder, *relative}) : folder);
 }
-
-struct Command {
-    std::string_view name;
-    Result<Json> (*run)(const Invocation&, const Surroundings&);
-};
-constexpr std::array commands{
-    Command{"basename", on_basename},
-    Command{"dirname", on_path<paths::dirname>},
-    Command{"extname", on_path<paths::extname>},
-    Command{"is_absolute", on_is_absolute},
-    Command{"join", on_join},
-    Command{"normalize", on_path<paths::normalize>},
-    Command{"resolve", on_resolve},
-    Command{"resolve_directory", on_resolve_directory},
-};
 
 } // namespace
 
@@ -450,27 +401,23 @@ PathEnvironment PathEnvironment::from_process()
     return environment;
 }
 
-PathService::PathService(std::string identifier, EnvironmentSource environment)
-    : m_identifier(std::move(identifier))
+PathSection::PathSection(std::string identifier, EnvironmentSource environment)
+    : Section("path",
+              {
+                  {"resolve_directory",
+                   [this](const Invocation& call) { return on_resolve_directory(call, m_identifier, m_environment); }},
+                  {"resolve", [this](const Invocation& call) { return on_resolve(call, m_environment); }},
+                  {"normalize", on_path<paths::normalize>},
+                  {"join", on_join},
+                  {"dirname", on_path<paths::dirname>},
+                  {"extname", on_path<paths::extname>},
+                  {"basename", on_basename},
+                  {"is_absolute", on_is_absolute},
+              },
+              {scripts::path})
+    , m_identifier(std::move(identifier))
     , m_environment(std::move(environment))
 {
-}
-
-std::vector<std::string_view> PathService::document_scripts() const { return {scripts::path}; }
-
-bool PathService::handle(std::string_view command, const Invocation& call, Responder& responder)
-{
-    for (const Command& entry : commands) {
-        if (entry.name != command)
-            continue;
-        Result<Json> answer = entry.run(call, Surroundings{m_environment, m_identifier});
-        if (answer)
-            responder.resolve(std::move(answer).value());
-        else
-            responder.reject(answer.error());
-        return true;
-    }
-    return false;
 }
 
 } // namespace hull

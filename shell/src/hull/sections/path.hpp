@@ -56,16 +56,12 @@ namespace paths {
 [[nodiscard]] Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
                                                  const PathEnvironment& environment);
 
-class PathService final : public Service {
+class PathSection final : public Section {
 public:
     using EnvironmentSource = std::function<PathEnvironment()>;
 
     // The environment is read again for each folder question, so a test can swap what it sees.
-    explicit PathService(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
-
-    [[nodiscard]] std::string_view name() const override { return "path"; }
-    [[nodiscard]] std::vector<std::string_view> document_scripts() const override;
-    [[nodiscard]] bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
+    explicit PathSection(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
 
 private:
     std::string m_identifier;

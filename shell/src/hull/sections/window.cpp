@@ -4,78 +4,15 @@
 #include "hull/js/scripts.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
-#include <functional>
 
 namespace hull {
 namespace {
 
-struct Action {
-    std::string_view command;
-    WindowAction action;
-};
-
-// Commands that change a window. `internal_toggle_maximize` is handled separately: it acts only on
-// resizable windows.
-constexpr std::array actions{
-    Action{"minimize", WindowAction::minimize},
-    Action{"maximize", WindowAction::maximize},
-    Action{"unmaximize", WindowAction::unmaximize},
-    Action{"toggle_maximize", WindowAction::toggle_maximize},
-    Action{"close", WindowAction::close},
-    Action{"start_dragging", WindowAction::start_dragging},
-};
-
-Json physical_size(const WindowFacts& f)
-{
-    return {{"width", std::lround(f.width * f.scale_factor)}, {"height", std::lround(f.height * f.scale_factor)}};
-}
-
 Json physical_position(const WindowFacts& f)
 {
     return {{"x", std::lround(f.x * f.scale_factor)}, {"y", std::lround(f.y * f.scale_factor)}};
-}
-
-struct Query {
-    std::string_view command;
-    std::function<Json(const WindowFacts&)> answer;
-};
-
-const std::array<Query, 18>& queries()
-{
-    static const std::array<Query, 18> table{{
-        {"is_maximized", [](const WindowFacts& f) { return Json(f.maximized); }},
-        {"is_minimized", [](const WindowFacts& f) { return Json(f.minimized); }},
-        {"is_fullscreen", [](const WindowFacts& f) { return Json(f.fullscreen); }},
-        {"is_focused", [](const WindowFacts& f) { return Json(f.focused); }},
-        {"is_decorated", [](const WindowFacts& f) { return Json(f.decorated); }},
-        {"is_resizable", [](const WindowFacts& f) { return Json(f.resizable); }},
-        {"is_maximizable", [](const WindowFacts& f) { return Json(f.maximizable); }},
-        {"is_minimizable", [](const WindowFacts& f) { return Json(f.minimizable); }},
-        {"is_closable", [](const WindowFacts& f) { return Json(f.closable); }},
-        {"is_visible", [](const WindowFacts& f) { return Json(f.visible); }},
-        {"is_enabled", [](const WindowFacts&) { return Json(true); }},
-        {"is_always_on_top", [](const WindowFacts& f) { return Json(f.always_on_top); }},
-        {"title", [](const WindowFacts& f) { return Json(f.title); }},
-        {"scale_factor", [](const WindowFacts& f) { return Json(f.scale_factor); }},
-        {"inner_size", physical_size},
-        {"outer_size", physical_size}, // the window has no frame, so both sizes agree
-        {"inner_position", physical_position},
-        {"outer_position", physical_position},
-    }};
-    return table;
-}
-
-// The window a command acts on: the one named by the `label` argument, else the caller's own.
-std::string target_label(const Invocation& call, const std::string& own)
-{
-    if (const Json* args = std::get_if<Json>(&call.args); args && args->is_object()) {
-        if (auto it = args->find("label"); it != args->end() && it->is_string())
-            return it->get<std::string>();
-    }
-    return own;
 }
 
 // Answers speak of physical pixels: a monitor's logical rectangle scaled by its own factor.
@@ -123,7 +60,7 @@ Json current_monitor(const WindowFacts& window, Backend& backend)
 // Dark when the desktop says the user prefers it, or when the theme's name says so: a word "dark"
 // among the parts of the name between '-', '_' and ':' ("Adwaita-dark", "Yaru-blue-dark",
 // "Adwaita:dark"), in any case.
-Json theme(const WindowFacts&, Backend& backend)
+Json theme(Backend& backend)
 {
     const ThemeFacts facts = backend.theme();
     bool dark = facts.prefers_dark;
@@ -139,41 +76,6 @@ Json theme(const WindowFacts&, Backend& backend)
     }
     return dark ? "dark" : "light";
 }
-
-// Queries about a window that need more of the desktop than the window's own state.
-struct DesktopWindowQuery {
-    std::string_view command;
-    Json (*answer)(const WindowFacts&, Backend&);
-};
-constexpr std::array desktop_window_queries{
-    DesktopWindowQuery{"current_monitor", current_monitor},
-    DesktopWindowQuery{"theme", theme},
-};
-
-// A number argument (coordinates), with the argument errors' usual wording.
-Result<double> number_arg(const Invocation& call, std::string_view key)
-{
-    const std::string label(command_label(call.command));
-    const auto invalid = [&](const std::string& error) {
-        return Error{"invalid args `" + std::string(key) + "` for command `" + label + "`: " + error};
-    };
-    const Json* args = std::get_if<Json>(&call.args);
-    if (!args)
-        return invalid("command " + label + " expected a value for key " + std::string(key) +
-                       " but the IPC call used a bytes payload");
-    const auto found = args->is_object() ? args->find(key) : args->end();
-    if (!args->is_object() || found == args->end())
-        return invalid("command " + label + " missing required key " + std::string(key));
-    if (!found->is_number())
-        return invalid("invalid type: " + describe_json_value(*found) + ", expected f64");
-    return found->get<double>();
-}
-
-// Queries about the desktop as a whole: they answer the same whichever window asks.
-struct DesktopQuery {
-    std::string_view command;
-    Result<Json> (*answer)(const Invocation&, Backend&);
-};
 
 Result<Json> all_windows(const Invocation&, Backend& backend) { return Json(backend.window_labels()); }
 
@@ -195,15 +97,10 @@ Result<Json> primary_monitor(const Invocation&, Backend& backend)
 // The point is in physical pixels, as the answers are, so each monitor is compared at its own scale.
 Result<Json> monitor_from_point(const Invocation& call, Backend& backend)
 {
-    const auto x = number_arg(call, "x");
-    if (!x)
-        return Error{x.error()};
-    const auto y = number_arg(call, "y");
-    if (!y)
-        return Error{y.error()};
-    const std::vector<MonitorFacts> monitors = backend.monitors();
-    for (const MonitorFacts& monitor : monitors) {
-        if (contains(monitor.bounds, x.value() / monitor.scale_factor, y.value() / monitor.scale_factor))
+    HULL_TRY(x, f64_arg(call, "x"));
+    HULL_TRY(y, f64_arg(call, "y"));
+    for (const MonitorFacts& monitor : backend.monitors()) {
+        if (contains(monitor.bounds, x / monitor.scale_factor, y / monitor.scale_factor))
             return monitor_json(monitor);
     }
     return Json();
@@ -224,115 +121,112 @@ Result<Json> cursor_position(const Invocation&, Backend& backend)
     return Json{{"x", std::lround(point->x * scale)}, {"y", std::lround(point->y * scale)}};
 }
 
-constexpr std::array desktop_queries{
-    DesktopQuery{"get_all_windows", all_windows},
-    DesktopQuery{"available_monitors", available_monitors},
-    DesktopQuery{"primary_monitor", primary_monitor},
-    DesktopQuery{"monitor_from_point", monitor_from_point},
-    DesktopQuery{"cursor_position", cursor_position},
-};
-
-void settle(Responder& responder, Result<Json> answer)
+// What a row does with the window its call names: answers a question about its state, or changes it.
+Handler about(Backend& backend, std::function<Json(const WindowFacts&)> answer)
 {
-    if (answer)
-        responder.resolve(std::move(answer).value());
-    else
-        responder.reject(answer.error());
+    return [&backend, answer = std::move(answer)](const Invocation& call) -> Result<Json> {
+        HULL_TRY(window, find_target(call, TargetKind::window, backend));
+        return answer(window.facts);
+    };
 }
 
-std::string window_not_found(const std::string& label)
+Handler act(Backend& backend, WindowAction action)
 {
-    return "window not found: no window is labelled `" + label + "`";
+    return [&backend, action](const Invocation& call) -> Result<Json> {
+        const std::string label = target_label(call, TargetKind::window);
+        if (!backend.perform(label, action))
+            return target_not_found(TargetKind::window, label);
+        return Json();
+    };
 }
+
+// The double press on a drag region maximises only windows that may be resized.
+Handler toggle_maximize_if_resizable(Backend& backend)
+{
+    return [&backend](const Invocation& call) -> Result<Json> {
+        HULL_TRY(window, find_target(call, TargetKind::window, backend));
+        if (window.facts.resizable)
+            backend.perform(window.label, WindowAction::toggle_maximize);
+        return Json();
+    };
+}
+
+// The rows are laid out to read like the section's permissions: its default set, then the commands
+// granted one by one. Rows `with_backend` ask about the desktop as a whole, so they have the same
+// answer whichever window asks.
+// clang-format off
+Commands window_commands(Backend& b)
+{
+    return {
+        {"get_all_windows",          with_backend(b, all_windows)},
+        {"scale_factor",             about(b, [](const WindowFacts& f) { return Json(f.scale_factor); })},
+        {"inner_position",           about(b, physical_position)},
+        {"outer_position",           about(b, physical_position)},
+        {"inner_size",               about(b, physical_size)},
+        {"outer_size",               about(b, physical_size)}, // the window has no frame, so both sizes agree
+        {"is_fullscreen",            about(b, [](const WindowFacts& f) { return Json(f.fullscreen); })},
+        {"is_minimized",             about(b, [](const WindowFacts& f) { return Json(f.minimized); })},
+        {"is_maximized",             about(b, [](const WindowFacts& f) { return Json(f.maximized); })},
+        {"is_focused",               about(b, [](const WindowFacts& f) { return Json(f.focused); })},
+        {"is_decorated",             about(b, [](const WindowFacts& f) { return Json(f.decorated); })},
+        {"is_resizable",             about(b, [](const WindowFacts& f) { return Json(f.resizable); })},
+        {"is_maximizable",           about(b, [](const WindowFacts& f) { return Json(f.maximizable); })},
+        {"is_minimizable",           about(b, [](const WindowFacts& f) { return Json(f.minimizable); })},
+        {"is_closable",              about(b, [](const WindowFacts& f) { return Json(f.closable); })},
+        {"is_visible",               about(b, [](const WindowFacts& f) { return Json(f.visible); })},
+        {"is_enabled",               about(b, [](const WindowFacts&) { return Json(true); })},
+        {"title",                    about(b, [](const WindowFacts& f) { return Json(f.title); })},
+        {"current_monitor",          about(b, [&b](const WindowFacts& f) { return current_monitor(f, b); })},
+        {"primary_monitor",          with_backend(b, primary_monitor)},
+        {"monitor_from_point",       with_backend(b, monitor_from_point)},
+        {"available_monitors",       with_backend(b, available_monitors)},
+        {"cursor_position",          with_backend(b, cursor_position)},
+        {"theme",                    about(b, [&b](const WindowFacts&) { return theme(b); })},
+        {"is_always_on_top",         about(b, [](const WindowFacts& f) { return Json(f.always_on_top); })},
+        {"internal_toggle_maximize", toggle_maximize_if_resizable(b)},
+        {"minimize",                 act(b, WindowAction::minimize)},
+        {"maximize",                 act(b, WindowAction::maximize)},
+        {"unmaximize",               act(b, WindowAction::unmaximize)},
+        {"toggle_maximize",          act(b, WindowAction::toggle_maximize)},
+        {"close",                    act(b, WindowAction::close)},
+        {"start_dragging",           act(b, WindowAction::start_dragging)},
+    };
+}
+// clang-format on
 
 } // namespace
 
-std::vector<std::string_view> WindowService::document_scripts() const { return {scripts::drag}; }
-
-bool WindowService::handle(std::string_view command, const Invocation& call, Responder& responder)
+WindowSection::WindowSection(Backend& backend)
+    : Section("window", window_commands(backend), {scripts::drag})
 {
-    const std::string label = target_label(call, call.caller.window);
-    const auto not_found = [&] { responder.reject(window_not_found(label)); };
-
-    if (command == "internal_toggle_maximize") {
-        const auto facts = m_backend.window_facts(label);
-        if (!facts)
-            not_found();
-        else {
-            if (facts->resizable)
-                m_backend.perform(label, WindowAction::toggle_maximize);
-            responder.resolve(nullptr);
-        }
-        return true;
-    }
-    for (const Action& entry : actions) {
-        if (entry.command == command) {
-            if (m_backend.perform(label, entry.action))
-                responder.resolve(nullptr);
-            else
-                not_found();
-            return true;
-        }
-    }
-    for (const Query& query : queries()) {
-        if (query.command == command) {
-            if (const auto facts = m_backend.window_facts(label))
-                responder.resolve(query.answer(*facts));
-            else
-                not_found();
-            return true;
-        }
-    }
-    for (const DesktopWindowQuery& query : desktop_window_queries) {
-        if (query.command == command) {
-            if (const auto facts = m_backend.window_facts(label))
-                responder.resolve(query.answer(*facts, m_backend));
-            else
-                not_found();
-            return true;
-        }
-    }
-    for (const DesktopQuery& query : desktop_queries) {
-        if (query.command == command) {
-            settle(responder, query.answer(call, m_backend));
-            return true;
-        }
-    }
-    return false;
 }
 
-bool WebviewService::handle(std::string_view command, const Invocation& call, Responder& responder)
+std::string target_label(const Invocation& call, TargetKind kind)
 {
-    if (command == "get_all_webviews") {
-        // Every window holds exactly one web view, labelled like the window.
-        Json list = Json::array();
-        for (const std::string& label : m_backend.window_labels())
-            list.push_back({{"label", label}, {"windowLabel", label}});
-        responder.resolve(std::move(list));
-        return true;
-    }
-    if (command != "webview_position" && command != "webview_size" && command != "internal_toggle_devtools")
-        return false;
+    if (const Json* label = optional_arg(call, "label"); label && label->is_string())
+        return label->get<std::string>();
+    return kind == TargetKind::window ? call.caller.window : call.caller.webview;
+}
 
-    const std::string label = target_label(call, call.caller.webview);
-    const auto facts = m_backend.window_facts(label);
-    if (!facts) {
-        responder.reject("webview not found: no webview is labelled `" + label + "`");
-        return true;
-    }
-    if (command == "webview_position") {
-        // The web view fills its window, so it starts at the window's own top-left corner.
-        responder.resolve({{"x", 0}, {"y", 0}});
-    } else if (command == "webview_size") {
-        responder.resolve(physical_size(*facts));
-    } else if (!facts->devtools) {
-        responder.reject("the web inspector of `" + label +
-                         "` cannot be opened: developer extras are switched off for this webview");
-    } else {
-        m_backend.perform(label, WindowAction::toggle_devtools);
-        responder.resolve(nullptr);
-    }
-    return true;
+Error target_not_found(TargetKind kind, std::string_view label)
+{
+    const std::string_view what = kind == TargetKind::window ? "window" : "webview";
+    return Error{std::string(what) + " not found: no " + std::string(what) + " is labelled `" + std::string(label) +
+                 "`"};
+}
+
+Result<Target> find_target(const Invocation& call, TargetKind kind, Backend& backend)
+{
+    std::string label = target_label(call, kind);
+    auto facts = backend.window_facts(label);
+    if (!facts)
+        return target_not_found(kind, label);
+    return Target{std::move(label), std::move(*facts)};
+}
+
+Json physical_size(const WindowFacts& f)
+{
+    return {{"width", std::lround(f.width * f.scale_factor)}, {"height", std::lround(f.height * f.scale_factor)}};
 }
 
 } // namespace hull

@@ -1,40 +1,39 @@
 #pragma once
 
-// The "window" section: the commands that move, size and query windows and the desktop they are on;
-// and the "webview" section, which answers for the web view that fills each window.
+// The "window" section: the commands that move, size and query windows and the desktop they are on.
 
 #include "hull/backend.hpp"
 #include "hull/sections/section.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace hull {
 
-class WindowService final : public Service {
+class WindowSection final : public Section {
 public:
-    explicit WindowService(Backend& backend)
-        : m_backend(backend)
-    {
-    }
-
-    std::string_view name() const override { return "window"; }
-    std::vector<std::string_view> document_scripts() const override;
-    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
-
-private:
-    Backend& m_backend;
+    explicit WindowSection(Backend& backend);
 };
 
-class WebviewService final : public Service {
-public:
-    explicit WebviewService(Backend& backend)
-        : m_backend(backend)
-    {
-    }
+// Window and web view commands act on the one their `label` argument names, else on the caller's own.
+// Each window holds exactly one web view, labelled like the window, so both are found among the
+// windows; only the wording of a miss differs.
+enum class TargetKind { window, webview };
 
-    std::string_view name() const override { return "webview"; }
-    bool handle(std::string_view command, const Invocation& call, Responder& responder) override;
-
-private:
-    Backend& m_backend;
+struct Target {
+    std::string label;
+    WindowFacts facts;
 };
+
+[[nodiscard]] std::string target_label(const Invocation& call, TargetKind kind);
+
+// "window not found: no window is labelled `{label}`", and the same for a web view.
+[[nodiscard]] Error target_not_found(TargetKind kind, std::string_view label);
+
+// The window or web view the call names, with its state; target_not_found when there is none.
+[[nodiscard]] Result<Target> find_target(const Invocation& call, TargetKind kind, Backend& backend);
+
+// A window's inner size in physical pixels, as {"width", "height"}.
+[[nodiscard]] Json physical_size(const WindowFacts& facts);
 
 } // namespace hull

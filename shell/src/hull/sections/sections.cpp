@@ -1,0 +1,71 @@
+#include "hull/sections/sections.hpp"
+
+#include "hull/sections/app.hpp"
+#include "hull/sections/channel.hpp"
+#include "hull/sections/event.hpp"
+#include "hull/sections/path.hpp"
+#include "hull/sections/webview.hpp"
+#include "hull/sections/window.hpp"
+
+#include <algorithm>
+
+namespace hull {
+
+Sections::Sections(std::vector<SectionPtr> sections)
+    : m_sections(std::move(sections))
+{
+}
+
+Status Sections::start(Backend& backend, const Json& settings)
+{
+    for (const SectionPtr& section : m_sections) {
+        section->attach(backend);
+        HULL_CHECK(section->init(settings.is_object() ? settings.value(std::string(section->name()), Json()) : Json()));
+    }
+    return Ok{};
+}
+
+bool Sections::route(const CommandName& name, const Invocation& call, Responder& responder)
+{
+    // A section the shell does not have (resources, image, menu) answers nothing, like an unknown
+    // command of one it has: the gate then says the command was not found.
+    const auto section = std::find_if(
+        m_sections.begin(), m_sections.end(), [&](const SectionPtr& s) { return s->name() == name.section; });
+    return section != m_sections.end() && run_command(**section, name.name, call, responder);
+}
+
+std::vector<std::string_view> Sections::document_scripts() const
+{
+    std::vector<std::string_view> scripts;
+    for (const SectionPtr& section : m_sections) {
+        for (std::string_view source : section->document_scripts())
+            scripts.push_back(source);
+    }
+    return scripts;
+}
+
+std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application, const Config& config,
+                                            const PackageInfo& package, Backend& backend)
+{
+    std::vector<SectionPtr> sections = std::move(application);
+    sections.push_back(std::make_unique<PathSection>(std::string(config.identifier)));
+    sections.push_back(std::make_unique<EventSection>(backend));
+    sections.push_back(std::make_unique<WindowSection>(backend));
+    sections.push_back(std::make_unique<WebviewSection>(backend));
+    sections.push_back(std::make_unique<AppSection>(config, package));
+    sections.push_back(std::make_unique<ChannelSection>());
+    return sections;
+}
+
+bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder)
+{
+    const Commands& commands = section.commands();
+    const auto row =
+        std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == command; });
+    if (row == commands.end())
+        return false;
+    responder.settle(row->run(call));
+    return true;
+}
+
+} // namespace hull

@@ -1,0 +1,47 @@
+#pragma once
+
+// The shell's sections as one router: the ordered list of sections, which "plugin:<section>|<command>"
+// calls reach, which scripts they add to every page and which settings they start with.
+
+#include "hull/backend.hpp"
+#include "hull/base/result.hpp"
+#include "hull/bridge/invoke.hpp"
+#include "hull/config.hpp"
+#include "hull/sections/section.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace hull {
+
+class Sections {
+public:
+    // `sections` in their order: the first of a name answers its commands, and the document scripts
+    // follow the same order.
+    explicit Sections(std::vector<SectionPtr> sections);
+
+    // Attaches every section to `backend`, then initialises each with its entry of `settings` (an
+    // object keyed by section name). Stops at the first section that fails.
+    [[nodiscard]] Status start(Backend& backend, const Json& settings);
+
+    // Runs "plugin:<section>|<command>" and settles `responder`. Returns false, leaving the responder
+    // untouched, when no section has that command.
+    [[nodiscard]] bool route(const CommandName& name, const Invocation& call, Responder& responder);
+
+    // Every section's document scripts, section by section.
+    [[nodiscard]] std::vector<std::string_view> document_scripts() const;
+
+private:
+    std::vector<SectionPtr> m_sections;
+};
+
+// The application's sections followed by the shell's own, in the shell's fixed order.
+[[nodiscard]] std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application, const Config& config,
+                                                          const PackageInfo& package, Backend& backend);
+
+// Runs the row of `section` named `command` and settles `responder` with its result. Returns false,
+// leaving the responder untouched, when the section has no such row.
+[[nodiscard]] bool run_command(Section& section, std::string_view command, const Invocation& call,
+                               Responder& responder);
+
+} // namespace hull
