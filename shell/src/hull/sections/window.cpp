@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -120,24 +119,9 @@ Json current_monitor(const WindowFacts& window, Backend& backend)
     return monitor_or_null(best);
 }
 
-// Dark when the desktop says the user prefers it, or when the theme's name says so: a word "dark"
-// among the parts of the name between '-', '_' and ':' ("Adwaita-dark", "Yaru-blue-dark",
-// "Adwaita:dark"), in any case.
 Json theme(const WindowFacts&, Backend& backend)
 {
-    const ThemeFacts facts = backend.theme();
-    bool dark = facts.prefers_dark;
-    std::string word;
-    for (std::size_t i = 0; i <= facts.name.size() && !dark; ++i) {
-        const char c = i < facts.name.size() ? facts.name[i] : '-';
-        if (c == '-' || c == '_' || c == ':') {
-            dark = word == "dark";
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        }
-    }
-    return dark ? "dark" : "light";
+    return std::string(color_scheme_name(decide_color_scheme(backend.theme())));
 }
 
 // Queries about a window that need more of the desktop than the window's own state.
