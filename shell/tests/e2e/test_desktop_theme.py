@@ -5,7 +5,9 @@ repaints the page in place: no reload, the number and the bound stay."""
 
 from __future__ import annotations
 
+import queue
 import subprocess
+import threading
 from pathlib import Path
 from typing import Optional
 
@@ -29,27 +31,40 @@ LOOK = """__HULL__.core.invoke("plugin:window|theme").then(theme => ({
 
 
 class PortalStandIn:
-    """The stand-in portal process (fixtures/settings_portal.py), started on a launch's bus."""
+    """The stand-in portal process (fixtures/settings_portal.py), started on a launch's bus. A
+    thread reads what it says: `reads` lists the methods clients called, in order."""
 
     def __init__(self, color_scheme: int, version: int = 2):
         self.args = ["/usr/bin/python3", str(STAND_IN), "--color-scheme", str(color_scheme),
                      "--version", str(version)]
         self.proc: Optional[subprocess.Popen] = None
         self.reads: list[str] = []
+        self._lines: queue.Queue[str] = queue.Queue()
 
     def start(self, env: dict) -> None:
         self.proc = subprocess.Popen(self.args, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
         self._expect("ready")
 
-    def _expect(self, wanted: str) -> None:
+    def _read(self) -> None:
+        for line in self.proc.stdout:
+            line = line.strip()
+            if line.startswith("read "):
+                self.reads.append(line.split()[1])
+            self._lines.put(line)
+        self._lines.put("")
+
+    def _expect(self, wanted: str, timeout: float = 10) -> None:
         while True:
-            line = self.proc.stdout.readline().strip()
+            try:
+                line = self._lines.get(timeout=timeout)
+            except queue.Empty:
+                raise HarnessError(f"the portal stand-in did not say {wanted!r} within "
+                                   f"{timeout} s") from None
             if not line:
                 raise HarnessError(f"the portal stand-in exited ({self.proc.poll()}) before "
                                    f"saying {wanted!r}")
-            if line.startswith("read "):
-                self.reads.append(line.split()[1])
             if line == wanted:
                 return
 
@@ -113,7 +128,8 @@ def test_first_portal_version_answers_through_read(vorn, portal):
     stand_in = portal(PREFER_DARK, version=1)
     app = vorn(on_bus=stand_in.start)
     wait_theme(app, open_page(app), "dark")
-    assert stand_in.reads == ["ReadOne", "Read"]
+    # ReadOne was refused as an unknown method before it reached the stand-in's handler.
+    assert stand_in.reads == ["Read"]
 
 
 # Without a portal: (case, GTK settings.ini, environment, theme)
