@@ -4,6 +4,7 @@
 // nothing outside that folder includes a toolkit header. Start-up creates the backend and hands it to
 // the builder (see gtk/create_backend.hpp).
 
+#include "hull/appearance.hpp"
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
@@ -78,13 +79,6 @@ struct MonitorFacts {
     bool primary = false;
 };
 
-// What the desktop's theme says about light and dark. A backend fills in what its toolkit knows: a
-// toolkit may state the user's preference outright, or only name the theme in use.
-struct ThemeFacts {
-    bool prefers_dark = false;
-    std::string name; // empty when the toolkit names no theme
-};
-
 enum class WindowAction {
     minimize,
     maximize,
@@ -126,6 +120,7 @@ public:
     // Where the pointer is on the desktop, in logical pixels; nothing when the display has no pointer.
     [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
 
+    // What the desktop says about light and dark right now (see appearance.hpp for the decision).
     [[nodiscard]] virtual ThemeFacts theme() = 0;
 
     // Loads the page of the web view `label` again; nothing happens when there is no such web view.

@@ -49,15 +49,15 @@ def profile(request):
 
 @pytest.fixture
 def launch(display, profile, request):
-    """launch(binary, args=(), env=None) -> App, started on the module's display.
+    """launch(binary, args=(), env=None, on_bus=None) -> App, started on the module's display.
 
     All launches of one test share its profile, so a second launch sees what the first one saved.
     At teardown every launch is stopped; a process that survives that is reported as an error.
     """
     apps: list[App] = []
 
-    def start(binary, args=(), env=None) -> App:
-        app = App(binary, display, profile, args=args, env=env)
+    def start(binary, args=(), env=None, on_bus=None) -> App:
+        app = App(binary, display, profile, args=args, env=env, on_bus=on_bus)
         apps.append(app)
         return app.start()
 
@@ -97,5 +97,5 @@ def vorn_binary() -> Path:
 
 @pytest.fixture
 def vorn(launch, vorn_binary):
-    """vorn(env=None) -> App: launches the program under test without arguments."""
-    return lambda env=None: launch(vorn_binary, env=env)
+    """vorn(env=None, on_bus=None) -> App: launches the program under test without arguments."""
+    return lambda env=None, on_bus=None: launch(vorn_binary, env=env, on_bus=on_bus)

@@ -203,7 +203,7 @@ def _stop_session(leader: subprocess.Popen, grace: float) -> None:
 
 
 class Display:
-    """A private X server (Xvfb, 1920 x 1080 x 24) with a window manager.
+    """A private X server (Xvfb, 1920 x 1080 x 24 unless `size` says otherwise) with a window manager.
 
     Without a window manager, moving and maximising a window do nothing, so both belong together.
     The manager is window_manager if given, else the environment's VORN_E2E_WM, else openbox (see
@@ -213,7 +213,11 @@ class Display:
 
     WIDTH, HEIGHT = 1920, 1080
 
-    def __init__(self, workdir: Optional[Path] = None, window_manager: Optional[str] = None):
+    def __init__(self, workdir: Optional[Path] = None, window_manager: Optional[str] = None,
+                 size: Optional[tuple[int, int]] = None):
+        # A larger screen holds a window at scale 2 (1000 x 700 logical is 2000 x 1400 physical).
+        if size is not None:
+            self.WIDTH, self.HEIGHT = size
         self.window_manager = window_manager or os.environ.get("VORN_E2E_WM") or "openbox"
         if self.window_manager not in WINDOW_MANAGERS:
             raise HarnessError(f"unknown window manager {self.window_manager!r}; known: "
@@ -494,13 +498,18 @@ class App:
 
     The environment is built from nothing: DISPLAY, HOME and the XDG folders of the profile,
     NO_AT_BRIDGE=1, WEBKIT_INSPECTOR_HTTP_SERVER on a free port, a private D-Bus session bus, a
-    minimal PATH, plus `env` given by the test. Standard output and error go to files in the
-    profile's log folder.
+    minimal PATH, plus `env` given by the test (a value None removes that variable). Standard
+    output and error go to files in the profile's log folder.
     """
 
     def __init__(self, binary: Path | str, display: Display, profile: Profile,
-                 args: Sequence[str] = (), env: Optional[dict] = None):
+                 args: Sequence[str] = (), env: Optional[dict] = None,
+                 on_bus: Optional[Callable[[dict], None]] = None):
+        """on_bus, when given, runs once the launch's private session bus is up and before the
+        program starts, with the program's environment: the place to start a service the program
+        should find on its bus (a settings portal stand-in)."""
         self.binary = Path(binary)
+        self.on_bus = on_bus
         self.args = list(args)
         self.display = display
         self.profile = profile
@@ -536,12 +545,15 @@ class App:
         if self._bus is not None:
             env["DBUS_SESSION_BUS_ADDRESS"] = self._bus.address
         env.update(self.extra_env)
-        return env
+        # A test may take a variable away (None), e.g. DISPLAY for a program shown under Wayland.
+        return {name: value for name, value in env.items() if value is not None}
 
     def start(self) -> "App":
         if not os.access(self.binary, os.X_OK):
             raise HarnessError(f"expected an executable program at {self.binary}; there is none")
         self._bus = _SessionBus(self.profile.runtime, self.environment())
+        if self.on_bus is not None:
+            self.on_bus(self.environment())
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([str(self.binary), *self.args], env=self.environment(),
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err,

@@ -51,6 +51,8 @@ public:
     }
     // What went wrong, or a stand-in when the call failed without saying.
     [[nodiscard]] const char* message() const { return m_error ? m_error->message : "unknown error"; }
+    // Whether the call failed with this error.
+    [[nodiscard]] bool matches(GQuark domain, int code) const { return g_error_matches(m_error, domain, code); }
 
 private:
     GError* m_error = nullptr;

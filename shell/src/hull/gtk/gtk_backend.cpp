@@ -1,17 +1,18 @@
 // The GTK 3 / WebKitGTK 4.1 backend: the shared web context, the open windows by label, the event
 // loop, and the desktop's facts (monitors, pointer, theme). The windows themselves are in window.cpp,
 // the page origin's handler in scheme.cpp, the command transport in script_messages.cpp, the
-// opener's desktop services in desktop.cpp and the process set-up in process.cpp.
+// opener's desktop services in desktop.cpp, the light or dark preference in appearance.cpp and the
+// process set-up in process.cpp.
 
 #include "hull/gtk/gtk_backend.hpp"
 
+#include "hull/gtk/appearance.hpp"
 #include "hull/gtk/desktop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/process.hpp"
 #include "hull/gtk/scheme.hpp"
 #include "hull/gtk/window.hpp"
 
-#include <cstdlib>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <map>
@@ -158,22 +159,7 @@ public:
         return point;
     }
 
-    ThemeFacts theme() override
-    {
-        ThemeFacts facts;
-        GtkSettings* settings = gtk_settings_get_default();
-        if (!settings)
-            return facts;
-        gboolean prefers_dark = FALSE;
-        gchar* name = nullptr;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, "gtk-theme-name", &name, nullptr);
-        GCharPtr owned(name);
-        facts.prefers_dark = prefers_dark != FALSE;
-        // GTK_THEME ("Adwaita:dark") replaces the configured theme without changing the setting.
-        const char* forced = std::getenv("GTK_THEME");
-        facts.name = forced && *forced ? forced : owned ? owned.get() : "";
-        return facts;
-    }
+    ThemeFacts theme() override { return m_appearance.facts(); }
 
     Status open_url(std::string_view url) override { return open_with_default_handler(url, m_own_renderer_variable); }
 
@@ -223,6 +209,7 @@ private:
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
     std::function<void()> m_on_ready;
+    DesktopAppearance m_appearance;
     bool m_running = false;
     const bool m_own_renderer_variable;
 };

@@ -4,7 +4,6 @@
 #include "hull/js/scripts.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace hull {
@@ -57,24 +56,10 @@ Json current_monitor(const WindowFacts& window, Backend& backend)
     return monitor_or_null(best);
 }
 
-// Dark when the desktop says the user prefers it, or when the theme's name says so: a word "dark"
-// among the parts of the name between '-', '_' and ':' ("Adwaita-dark", "Yaru-blue-dark",
-// "Adwaita:dark"), in any case.
+// Dark or light as the desktop decides it: the portal, else GTK's own settings (see appearance.hpp).
 Json theme(Backend& backend)
 {
-    const ThemeFacts facts = backend.theme();
-    bool dark = facts.prefers_dark;
-    std::string word;
-    for (std::size_t i = 0; i <= facts.name.size() && !dark; ++i) {
-        const char c = i < facts.name.size() ? facts.name[i] : '-';
-        if (c == '-' || c == '_' || c == ':') {
-            dark = word == "dark";
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        }
-    }
-    return dark ? "dark" : "light";
+    return std::string(color_scheme_name(decide_color_scheme(backend.theme())));
 }
 
 Result<Json> all_windows(const Invocation&, Backend& backend) { return Json(backend.window_labels()); }
