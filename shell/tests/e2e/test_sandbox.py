@@ -42,7 +42,8 @@ def test_the_web_process_is_confined(vorn, profile):
         assert SANDBOX_OFF not in app.stderr_text()
 
         [web] = web_processes(app)
-        kinds = ["mnt", "pid", "net", "ipc", "uts"]
+        # (WebKit leaves the IPC namespace shared: the X server's shared memory needs it.)
+        kinds = ["mnt", "pid", "net", "uts"]
         # The launcher creates a user namespace unless it runs as root, where it needs none.
         if os.getuid() != 0:
             kinds.append("user")
