@@ -70,7 +70,9 @@ void keep_session_bus_from_autolaunching()
 // thread created from here on, blocks the termination signals; one thread of ours keeps them
 // deliverable, and GLib's handler (see GtkBackend::run) turns them into a main-loop event from there.
 // The helpers still end with us: they leave when their connection to this process closes. Programs
-// that GLib starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself.
+// that GLib starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself;
+// the sandbox's trial run sets its own (see sandbox_trial.cpp), and no session bus is autolaunched to
+// inherit the mask (see keep_session_bus_from_autolaunching).
 void shield_helper_processes_from_group_signals()
 {
     static const bool shielded = [] {
