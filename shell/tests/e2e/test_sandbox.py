@@ -29,14 +29,40 @@ def blocked_signals(pid: int) -> int:
     raise AssertionError(f"/proc/{pid}/status has no SigBlk line")
 
 
-def test_the_web_process_is_confined(vorn, profile):
+# The user an unprivileged launch runs as, when the tests themselves run as root.
+NOBODY = 65534
+
+
+def give_to(owner: int, *paths: Path) -> None:
+    for top in paths:
+        os.chown(top, owner, owner)
+        for folder, folders, files in os.walk(top):
+            for name in folders + files:
+                os.chown(os.path.join(folder, name), owner, owner)
+
+
+@pytest.mark.parametrize("unprivileged", [False, True], ids=["as-started", "unprivileged"])
+def test_the_web_process_is_confined(launch, vorn_binary, profile, unprivileged):
     # Files the program's own process can read: one in the user's home, one in a temporary folder.
     secret_folder = Path(tempfile.mkdtemp(prefix="vorn-secret-"))
     secrets = [profile.home / "secret.txt", secret_folder / "secret.txt"]
     try:
         for secret in secrets:
             secret.write_text("not for the page")
-        app = vorn()
+        if not unprivileged:
+            app = launch(vorn_binary)
+        elif os.getuid() != 0:
+            pytest.skip("the tests run unprivileged already: the other case is this one")
+        else:
+            # As root the launcher needs no user namespace; a user's launch shows that one too. The
+            # private bus belongs to root and would refuse the user, so this launch has none.
+            setpriv = shutil.which("setpriv", path=SYSTEM_PATH)
+            if setpriv is None:
+                pytest.skip("util-linux's setpriv is not installed")
+            give_to(NOBODY, profile.root, secret_folder)
+            app = launch(setpriv, args=[f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                                        str(vorn_binary)],
+                         env={"DBUS_SESSION_BUS_ADDRESS": None})
         page = open_page(app)
         assert page.evaluate("display.textContent").isdigit()
         assert SANDBOX_OFF not in app.stderr_text()
@@ -44,8 +70,7 @@ def test_the_web_process_is_confined(vorn, profile):
         [web] = web_processes(app)
         # (WebKit leaves the IPC namespace shared: the X server's shared memory needs it.)
         kinds = ["mnt", "pid", "net", "uts"]
-        # The launcher creates a user namespace unless it runs as root, where it needs none.
-        if os.getuid() != 0:
+        if os.stat(f"/proc/{app.pid}").st_uid != 0:
             kinds.append("user")
         same = [kind for kind in kinds if namespace(web, kind) == namespace(app.pid, kind)]
         assert same == [], f"the web process {web} shares these namespaces with vorn: {same}"
