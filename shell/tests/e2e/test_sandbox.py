@@ -132,21 +132,27 @@ def test_without_a_session_bus_nothing_outlives_vorn(vorn_binary, profile):
                 continue  # ended between the listing and the read
         return found
 
-    # A program the opener starts reports its blocked signals and the bus address it was given.
+    # A program the opener starts records, one line per call, its blocked signals, the bus address
+    # it was given and what it was asked to open. It stands in for the mail program and for the
+    # folder handler that revealing a file falls back to without a file manager on a bus.
     report = profile.root / "handler.txt"
-    handler = profile.root / "fake-mail.sh"
+    handler = profile.root / "fake-handler.sh"
     handler.write_text("#!/bin/sh\n"
-                       f"{{ grep '^SigBlk:' /proc/self/status; "
-                       f"printf '%s\\n' \"${{DBUS_SESSION_BUS_ADDRESS-unset}}\"; }} > '{report}.tmp'\n"
-                       f"mv '{report}.tmp' '{report}'\n")
+                       "blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/self/status)\n"
+                       f"printf '%s %s %s\\n' \"$blocked\" \"${{DBUS_SESSION_BUS_ADDRESS-unset}}\" \"$1\" "
+                       f">> '{report}'\n")
     handler.chmod(0o755)
     applications = profile.data / "applications"
     applications.mkdir()
-    (applications / "fake-mail.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Fake mail\n"
-        f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;\n")
+    (applications / "fake-handler.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Fake handler\n"
+        f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;inode/directory;\n")
     (profile.config / "mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/mailto=fake-mail.desktop\n")
+        "[Default Applications]\nx-scheme-handler/mailto=fake-handler.desktop\n"
+        "inode/directory=fake-handler.desktop\n")
+    folder = profile.home / "reports"
+    folder.mkdir()
+    (folder / "summary.txt").write_text("numbers\n")
 
     # No session bus at all (none in the environment, none at $XDG_RUNTIME_DIR/bus), and the
     # toolkit's accessibility bridge on, as on a bare X session.
@@ -157,12 +163,19 @@ def test_without_a_session_bus_nothing_outlives_vorn(vorn_binary, profile):
         try:
             app.start()
             page = open_page(app)
-            page.evaluate("__HULL__.core.invoke('plugin:opener|open_url', {url: 'mailto:a@example.org'})",
+            page.evaluate("__HULL__.opener.openUrl('mailto:a@example.org')", await_promise=True)
+            page.evaluate(f"__HULL__.opener.revealItemInDir({str(folder / 'summary.txt')!r})",
                           await_promise=True)
-            wait_until(report.exists, 20, f"the fake mail program to write {report}")
-            blocked, address = report.read_text().split()[1:3]
-            assert address == "unset", "the opened program did not get the user's environment"
-            assert not int(blocked, 16) & (1 << (signal.SIGTERM - 1))
+            calls = wait_until(lambda: report.read_text().splitlines() if report.exists() else [],
+                               20, "the fake handler to be called twice",
+                               check=lambda lines: len(lines) == 2)
+            opened = set()
+            for call in calls:
+                blocked, address, target = call.split(" ", 2)
+                assert address == "unset", f"the opened program did not get the user's environment: {call}"
+                assert not int(blocked, 16) & (1 << (signal.SIGTERM - 1)), call
+                opened.add(target)
+            assert opened == {"mailto:a@example.org", str(folder)}
 
             # An autolaunched bus would have left vorn's session (a program the opener starts may
             # leave its process tree, but stays in the session).

@@ -97,6 +97,17 @@ void shield_helper_processes_from_group_signals()
 
 bool owns_session_bus_variable() { return session_bus_variable_is_ours; }
 
+TerminationSignalsDeliverable::TerminationSignalsDeliverable()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : termination_signals)
+        sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &signals, &m_previous);
+}
+
+TerminationSignalsDeliverable::~TerminationSignalsDeliverable() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
 } // namespace gtk
 
 Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name)

@@ -20,4 +20,19 @@ inline constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
 // must not inherit it.
 [[nodiscard]] bool owns_session_bus_variable();
 
+// While one lives, the calling thread takes the termination signals again, so that a program started
+// from it begins with none of them blocked (a new process keeps its starting thread's mask, and not
+// every way GLib starts programs clears it). A signal that arrives meanwhile goes to GLib's handler
+// like any other.
+class TerminationSignalsDeliverable {
+public:
+    TerminationSignalsDeliverable();
+    ~TerminationSignalsDeliverable();
+    TerminationSignalsDeliverable(const TerminationSignalsDeliverable&) = delete;
+    TerminationSignalsDeliverable& operator=(const TerminationSignalsDeliverable&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 } // namespace hull::gtk
