@@ -54,6 +54,9 @@ WebKitWebContext* create_context()
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // vorn asks for the sandbox once a trial run of its launcher has worked (sandbox_trial.cpp); the
+    // floor host runs where it works, so it asks without the trial.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
 }

@@ -498,8 +498,9 @@ class App:
 
     The environment is built from nothing: DISPLAY, HOME and the XDG folders of the profile,
     NO_AT_BRIDGE=1, WEBKIT_INSPECTOR_HTTP_SERVER on a free port, a private D-Bus session bus, a
-    minimal PATH, plus `env` given by the test (a value None removes that variable). Standard
-    output and error go to files in the profile's log folder.
+    minimal PATH, plus `env` given by the test; a variable that `env` maps to None is left out, and
+    with DBUS_SESSION_BUS_ADDRESS left out no private bus is started either. Standard output and
+    error go to files in the profile's log folder.
     """
 
     def __init__(self, binary: Path | str, display: Display, profile: Profile,
@@ -551,7 +552,8 @@ class App:
     def start(self) -> "App":
         if not os.access(self.binary, os.X_OK):
             raise HarnessError(f"expected an executable program at {self.binary}; there is none")
-        self._bus = _SessionBus(self.profile.runtime, self.environment())
+        if self.extra_env.get("DBUS_SESSION_BUS_ADDRESS", "") is not None:
+            self._bus = _SessionBus(self.profile.runtime, self.environment())
         if self.on_bus is not None:
             self.on_bus(self.environment())
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:

@@ -112,13 +112,19 @@ def process_tree(root: int) -> list[int]:
     return tree
 
 
+# The processes WebKit starts for the program: its network and web processes, the sandbox's
+# launcher around the web process, and the bus filter the sandbox talks through. (The kernel shows
+# at most 15 characters of a command name.)
+ENGINE_HELPERS = ("WebKit", "bwrap", "xdg-dbus-proxy")
+
+
+def is_engine_helper(name: str) -> bool:
+    return name.startswith(ENGINE_HELPERS)
+
+
 def web_processes(app: App) -> list[int]:
-    """WebKit's web content processes that are children of the program."""
-    found = []
-    for pid, name in app.processes():
-        try:
-            if name.startswith("WebKitWebProces") and int(_stat_fields(pid)[1]) == app.pid:
-                found.append(pid)
-        except (OSError, ValueError):
-            continue
-    return found
+    """WebKit's web content processes started by the program (inside the sandbox's launcher, when
+    the sandbox is on)."""
+    names = dict(app.processes())
+    return [pid for pid in process_tree(app.pid)[1:]
+            if names.get(pid, "").startswith("WebKitWebProces")]

@@ -24,8 +24,15 @@ GLIB_COMPLAINT = re.compile(r"\b(WARNING|CRITICAL|ERROR) \*\*")
 NUMBER_AREA = (200, 216, 600, 300)  # x, y, width, height
 
 
+# The web process's own connection to the remote inspector, which exists only because the tests
+# turn the inspector server on: from inside the sandbox's network namespace it cannot reach the
+# server, and the page is inspected through the UI process all the same.
+INSPECTOR_TOOLING = "RemoteInspector failed to connect to inspector server"
+
+
 def glib_complaints(app) -> list[str]:
-    return [line for line in app.stderr_text().splitlines() if GLIB_COMPLAINT.search(line)]
+    return [line for line in app.stderr_text().splitlines()
+            if GLIB_COMPLAINT.search(line) and INSPECTOR_TOOLING not in line]
 
 
 def drawn_share(app, shot) -> float:

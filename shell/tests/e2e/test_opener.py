@@ -17,6 +17,7 @@ import pytest
 
 from fixtures.module_app import invoke, module_app, open_shell_page, outcome
 from harness import Profile, wait_until
+from lifecycle import is_engine_helper
 
 CATCHER = Path(__file__).resolve().parent / "fixtures" / "url_catcher.sh"
 HANDLER_ID = "vorn-e2e-catcher.desktop"
@@ -59,7 +60,7 @@ class Opened:
         def handlers():
             # Everything in the program's session but the program and the web engine's helpers.
             return [(pid, name) for pid, name in self.app.processes()
-                    if pid != self.app.pid and not name.startswith("WebKit")]
+                    if pid != self.app.pid and not is_engine_helper(name)]
 
         wait_until(handlers, 20, "every handler the opener started to finish",
                    check=lambda running: not running)

@@ -24,8 +24,11 @@ Status open_with_default_handler(std::string_view url, bool unset_renderer_varia
     GObjectPtr<GdkAppLaunchContext> launch(gdk_display_get_app_launch_context(gdk_display_get_default()));
     if (unset_renderer_variable)
         g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), dmabuf_renderer_variable);
+    if (owns_session_bus_variable())
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), session_bus_variable);
     const std::string address(url);
     GErrorHolder error;
+    const TerminationSignalsDeliverable unshielded; // the program is the user's, not one of WebKit's helpers
     if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), error.out()))
         return Error{"Failed to open url " + address + ": " + error.message()};
     return Ok{};

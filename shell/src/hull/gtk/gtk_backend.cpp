@@ -10,6 +10,7 @@
 #include "hull/gtk/desktop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/process.hpp"
+#include "hull/gtk/sandbox_trial.hpp"
 #include "hull/gtk/scheme.hpp"
 #include "hull/gtk/window.hpp"
 
@@ -22,8 +23,8 @@ namespace hull::gtk {
 namespace {
 
 // The web context every web view shares: the application's data and cache folders (the engine's
-// defaults when the core names none), one web process, and the page origin's scheme answered by the
-// core.
+// defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
+// (see sandbox_trial.cpp), and the page origin's scheme answered by the core.
 GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
 {
     GObjectPtr<WebKitWebsiteDataManager> data(
@@ -35,6 +36,9 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
                                               setup.cache_dir.empty() ? nullptr : setup.cache_dir.c_str(),
                                               nullptr));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+    // Only what the engine grants by default: the page and its font come from memory, through the
+    // scheme handler in this process, so the web process needs no file of ours.
+    webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_scheme(context.get(), setup.origin.substr(0, setup.origin.find(':')), setup.serve);

@@ -1,16 +1,19 @@
-// Process set-up before the toolkit starts: the engine's renderer variable, the shield of WebKit's
-// helper processes from signals sent to the whole group, and GTK's initialisation. Ends in
-// create_backend, the one way into the GTK backend.
+// Process set-up before the toolkit starts: the engine's renderer variable, no autolaunched session
+// bus, the shield of WebKit's helper processes from signals sent to the whole group, the sandbox's
+// trial run, and GTK's initialisation. Ends in create_backend, the one way into the GTK backend.
 
 #include "hull/gtk/process.hpp"
 
 #include "hull/backend.hpp"
 #include "hull/gtk/create_backend.hpp"
 #include "hull/gtk/gtk_backend.hpp"
+#include "hull/gtk/sandbox_trial.hpp"
 
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +37,33 @@ bool keep_webkit_from_dmabuf_renderer()
     return true;
 }
 
+// Set where the session bus's address names nothing, so that no library of ours starts a bus.
+constexpr const char* no_session_bus = "disabled:";
+
+bool session_bus_variable_is_ours = false;
+
+// Where no session bus exists (a bare X session, a terminal over SSH, a test display), the first
+// library that asks for one (GLib, libdbus; the toolkit's accessibility bridge asks at start-up)
+// starts one with dbus-launch, and with it an accessibility bus. They would inherit the termination
+// signals blocked (see shield_helper_processes_from_group_signals), nothing could end them politely,
+// and they outlive the program and its display. Nothing of ours needs that bus: the opener's reveal
+// falls back to opening the folder, and accessibility without a session has no one to talk to. So the
+// address is set to one that fails at once, for this process and the helpers that inherit it; an
+// address the user set, or the bus of a logged-in session at $XDG_RUNTIME_DIR/bus, stands.
+void keep_session_bus_from_autolaunching()
+{
+    const char* address = g_getenv(session_bus_variable);
+    if (address && *address)
+        return;
+    if (const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR"); runtime_dir && *runtime_dir) {
+        struct stat bus {};
+        if (stat((std::string(runtime_dir) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
+            return;
+    }
+    g_setenv(session_bus_variable, no_session_bus, TRUE);
+    session_bus_variable_is_ours = true;
+}
+
 // WebKit starts its network and web processes in our process group, so a signal sent to the whole
 // group (Ctrl+C or a hang-up in a terminal, `kill -- -PGID`) reaches them together with us. The network
 // process then dies before it has written out the page's local storage, and a bound saved just before
@@ -41,7 +71,9 @@ bool keep_webkit_from_dmabuf_renderer()
 // thread created from here on, blocks the termination signals; one thread of ours keeps them
 // deliverable, and GLib's handler (see GtkBackend::run) turns them into a main-loop event from there.
 // The helpers still end with us: they leave when their connection to this process closes. Programs
-// that GLib starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself.
+// that GLib starts for us (the opener's) begin with an empty mask, which GLib's spawning sets itself;
+// the sandbox's trial run sets its own (see sandbox_trial.cpp), and no session bus is autolaunched to
+// inherit the mask (see keep_session_bus_from_autolaunching).
 void shield_helper_processes_from_group_signals()
 {
     static const bool shielded = [] {
@@ -63,12 +95,28 @@ void shield_helper_processes_from_group_signals()
 }
 
 } // namespace
+
+bool owns_session_bus_variable() { return session_bus_variable_is_ours; }
+
+TerminationSignalsDeliverable::TerminationSignalsDeliverable()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : termination_signals)
+        sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &signals, &m_previous);
+}
+
+TerminationSignalsDeliverable::~TerminationSignalsDeliverable() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
 } // namespace gtk
 
 Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name)
 {
     const bool own_renderer_variable = gtk::keep_webkit_from_dmabuf_renderer();
+    gtk::keep_session_bus_from_autolaunching();
     gtk::shield_helper_processes_from_group_signals();
+    gtk::start_sandbox_trial();
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open display"};
     return gtk::make_gtk_backend(program_name, own_renderer_variable);

@@ -12,4 +12,27 @@ inline constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
 // WebKit's switch for its DMA-BUF renderer, which this process turns off for itself.
 inline constexpr const char* dmabuf_renderer_variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
+// The session bus's address, which this process sets for itself where there is no session bus (see
+// keep_session_bus_from_autolaunching in process.cpp).
+inline constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
+
+// True when the session bus's address is this process's own, so that programs started for the user
+// must not inherit it.
+[[nodiscard]] bool owns_session_bus_variable();
+
+// While one lives, the calling thread takes the termination signals again, so that a program started
+// from it begins with none of them blocked (a new process keeps its starting thread's mask, and not
+// every way GLib starts programs clears it). A signal that arrives meanwhile goes to GLib's handler
+// like any other.
+class TerminationSignalsDeliverable {
+public:
+    TerminationSignalsDeliverable();
+    ~TerminationSignalsDeliverable();
+    TerminationSignalsDeliverable(const TerminationSignalsDeliverable&) = delete;
+    TerminationSignalsDeliverable& operator=(const TerminationSignalsDeliverable&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 } // namespace hull::gtk
