@@ -230,7 +230,7 @@ def window_state(page) -> tuple:
     return tuple(invoke(page, f"plugin:window|{name}")[1] for name in ("is_minimized", "is_maximized"))
 
 
-def undo(app, page, command: str) -> None:
+def undo(app, page, command: str, window_id: int) -> None:
     """Waits for a state-changing row to take effect and puts the window back as it was."""
     if command.endswith("|toggle_maximize") or command.endswith("|internal_toggle_maximize"):
         wait_until(lambda: window_state(page), 20, "the window to be maximised",
@@ -239,7 +239,7 @@ def undo(app, page, command: str) -> None:
     elif command.endswith("|minimize"):
         wait_until(lambda: window_state(page), 20, "the window to be minimised",
                    check=lambda state: state[0] is True)
-        app.display.run("xdotool", "windowactivate", "--sync", str(app.window()))
+        app.display.run("xdotool", "windowactivate", "--sync", str(window_id))
     else:
         return
     wait_until(lambda: window_state(page), 20, "the window to be back as it was",
@@ -258,6 +258,7 @@ def test_every_permitted_command_is_answered_by_its_handler(launched, page):
     app, profile, record, png_file = launched
     opened = Opened(app, record)
     opened.since_last()
+    window_id = app.window()  # found while it is visible: minimised, it is no longer among them
     got: dict = {}
     failures = []
     for row in rows_for(profile, png_file):
@@ -272,10 +273,10 @@ def test_every_permitted_command_is_answered_by_its_handler(launched, page):
         gate_refusals = {f"Command {row.command} not allowed by ACL", f"Command {row.command} not found"}
         try:
             if section not in ("plugin:menu", "plugin:tray"):
-                assert outcome[1] not in gate_refusals, "refused before its handler"
+                assert not (outcome[0] == "rejected" and outcome[1] in gate_refusals), "refused before its handler"
             row.expect(outcome)
             if outcome[0] == "fulfilled":
-                undo(app, page, row.command)
+                undo(app, page, row.command, window_id)
         except AssertionError as failure:
             failures.append(f"{row.command} with {args}: {outcome} ({failure})")
     assert not failures, "\n".join(failures)
