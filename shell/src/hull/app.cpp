@@ -2,6 +2,7 @@
 
 #include "hull/crash_budget.hpp"
 #include "hull/js/scripts.hpp"
+#include "hull/sections/event.hpp"
 #include "hull/sections/path.hpp"
 #include "hull/webview_switches.hpp"
 
@@ -157,6 +158,13 @@ Status App::create_window(const WindowConfig& window)
         receive(message, caller, std::move(reply));
     };
     setup.on_web_process_ended = reload_after_crash(*m_backend, std::string(window.label));
+    if (window.drag_drop) {
+        setup.on_drag =
+            [this, target = EventTarget{EventTarget::Kind::label, std::string(window.label)}](const DragEvent& event) {
+                if (auto* events = dynamic_cast<EventSection*>(m_sections.find("event")))
+                    events->deliver(drag_event_name(event.phase), target, drag_event_payload(event));
+            };
+    }
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
     return m_backend->create_window(window, std::move(setup));

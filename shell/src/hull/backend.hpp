@@ -8,6 +8,7 @@
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
+#include "hull/drop_events.hpp"
 #include "hull/serve/request.hpp"
 
 #include <functional>
@@ -37,6 +38,9 @@ struct WebviewSetup {
     // Runs when the web view's web process ended other than through the backend's own doing (a
     // crash, the system killing it); the page stays blank until someone asks for a reload.
     std::function<void()> on_web_process_ended;
+    // Runs for each step of a drag over the web view when the window's `drag_drop` setting is on (see
+    // drop_events.hpp); the backend then takes the drag itself and the page's HTML gets none of it.
+    std::function<void(const DragEvent&)> on_drag;
     WebviewSwitches switches;
     Icon icon;
 };

@@ -3,6 +3,8 @@
 
 #include "hull/gtk/window.hpp"
 
+#include "hull/navigation_policy.hpp"
+
 namespace hull::gtk {
 namespace {
 
@@ -40,6 +42,24 @@ void make_transparent(GtkWindow* window, WebKitWebView* webview)
     webkit_web_view_set_background_color(webview, &clear);
 }
 
+NavigationCause navigation_cause(WebKitNavigationType type)
+{
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return NavigationCause::link_click;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return NavigationCause::form_submission;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return NavigationCause::back_forward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return NavigationCause::reload;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+        break;
+    }
+    return NavigationCause::other;
+}
+
 } // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
@@ -58,6 +78,7 @@ NativeWindow::~NativeWindow()
     // The window is being destroyed (see on_window_destroyed): nothing of WebKit's may call into this
     // object any more, and the content manager, which WebKit may keep a little longer, may not reach
     // the route either.
+    m_drop_target.reset();
     stop_receiving_script_messages(m_content_manager.get(), m_route);
     g_signal_handlers_disconnect_by_data(m_webview, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
@@ -93,6 +114,9 @@ void NativeWindow::build_webview(WebKitWebContext* context)
     g_signal_connect(m_webview, "button-press-event", G_CALLBACK(&NativeWindow::on_button_press), this);
     g_signal_connect(m_webview, "button-release-event", G_CALLBACK(&NativeWindow::on_button_release), this);
     g_signal_connect(m_webview, "motion-notify-event", G_CALLBACK(&NativeWindow::on_motion), this);
+    g_signal_connect(m_webview, "decide-policy", G_CALLBACK(&NativeWindow::on_decide_policy), this);
+    if (m_config.drag_drop && m_setup.on_drag)
+        m_drop_target = std::make_unique<DropTarget>(GTK_WIDGET(m_webview), m_setup.on_drag);
     g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_gone), this);
 }
 
@@ -268,6 +292,27 @@ gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
 {
     static_cast<NativeWindow*>(self)->m_state = event->new_window_state;
     return FALSE;
+}
+
+// Which navigations go ahead is the core's decision (navigation_policy.hpp); new windows and responses
+// keep the engine's defaults.
+gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer self)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const NavigationRequest request{
+        uri ? uri : "",
+        static_cast<NativeWindow*>(self)->m_setup.origin,
+        navigation_cause(webkit_navigation_action_get_navigation_type(action)),
+    };
+    if (decide_navigation(request) == NavigationVerdict::allow)
+        return FALSE; // the engine goes ahead as it would
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 // What to do about it (reload, or give up on a page that keeps crashing) is the core's decision.

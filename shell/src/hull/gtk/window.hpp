@@ -4,11 +4,13 @@
 
 #include "hull/backend.hpp"
 #include "hull/config.hpp"
+#include "hull/gtk/drop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/script_messages.hpp"
 
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
@@ -58,6 +60,8 @@ private:
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
     static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
 
@@ -69,6 +73,7 @@ private:
     WebKitWebView* m_webview = nullptr; // owned by m_window
     GtkWindow* m_window = nullptr;      // owned by GTK's list of top-level windows
     GdkWindowState m_state = GdkWindowState(0);
+    std::unique_ptr<DropTarget> m_drop_target; // while the configuration gives drops to the shell
     std::optional<Press> m_press;
     bool m_drag_armed = false;
 };

@@ -115,8 +115,12 @@ Result<Json> EventSection::emit(const Invocation& call, Addressing addressing)
     }
     HULL_TRY(event, event_name_arg(call));
     const Json* given = optional_arg(call, "payload");
-    const Json payload = given ? *given : Json();
+    deliver(event, addressed, given ? *given : Json());
+    return Json();
+}
 
+void EventSection::deliver(std::string_view event, const EventTarget& addressed, const Json& payload)
+{
     // Listeners of web views that have gone since can never be reached again.
     const std::vector<std::string> open = m_backend.window_labels();
     std::erase_if(m_listeners, [&](const Listener& listener) {
@@ -128,7 +132,6 @@ Result<Json> EventSection::emit(const Invocation& call, Addressing addressing)
         const Json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
         m_backend.evaluate_script(listener.webview, delivery_script(listener.handler, message));
     }
-    return Json();
 }
 
 } // namespace hull

@@ -30,6 +30,10 @@ class EventSection final : public Section {
 public:
     explicit EventSection(Backend& backend);
 
+    // Hands `event` to the listeners that hear `addressed`. Page script's emits come through here, and
+    // so do the events the shell raises itself (a drop on a web view, say).
+    void deliver(std::string_view event, const EventTarget& addressed, const Json& payload);
+
 private:
     struct Listener {
         std::uint32_t id;

@@ -16,6 +16,13 @@ Sections::Sections(std::vector<SectionPtr> sections)
 {
 }
 
+Section* Sections::find(std::string_view name)
+{
+    const auto it =
+        std::ranges::find_if(m_sections, [&](const SectionPtr& section) { return section->name() == name; });
+    return it == m_sections.end() ? nullptr : it->get();
+}
+
 Status Sections::start(Backend& backend, const Json& settings)
 {
     for (const SectionPtr& section : m_sections) {

@@ -28,6 +28,9 @@ public:
     // untouched, when no section has that command.
     [[nodiscard]] bool route(const CommandName& name, const Invocation& call, Responder& responder);
 
+    // The first section named `name`, or nothing.
+    [[nodiscard]] Section* find(std::string_view name);
+
     // Every section's document scripts, section by section.
     [[nodiscard]] std::vector<std::string_view> document_scripts() const;
 
