@@ -6,6 +6,7 @@
 
 #include "hull/appearance.hpp"
 #include "hull/base/result.hpp"
+#include "hull/base/rgba_image.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
 #include "hull/serve/request.hpp"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct WebviewSetup {
     // Runs when the web view's web process ended other than through the backend's own doing (a
     // crash, the system killing it); the page stays blank until someone asks for a reload.
     std::function<void()> on_web_process_ended;
+    // Runs when the page shown so far goes away: another load starts in the web view (a reload, a
+    // navigation) or the web view itself is destroyed. What the page made lives no longer than it.
+    std::function<void()> on_page_left;
     WebviewSwitches switches;
     Icon icon;
 };
@@ -132,6 +137,11 @@ public:
     // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected;
     // fails when no file manager takes them. See reveal.hpp for what the core does then.
     [[nodiscard]] virtual Status show_in_file_manager(const std::vector<std::string>& file_uris) = 0;
+
+    // Decodes an encoded image (PNG, JPEG, ICO and whatever else the platform's image library reads)
+    // into straight RGBA pixels; fails with the reason for data it cannot read and for an image larger
+    // than check_image_size allows.
+    [[nodiscard]] virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) = 0;
 };
 
 } // namespace hull

@@ -59,6 +59,7 @@ private:
     static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
 
     const WindowConfig m_config;

@@ -28,6 +28,9 @@ public:
     // untouched, when no section has that command.
     [[nodiscard]] bool route(const CommandName& name, const Invocation& call, Responder& responder);
 
+    // Tells every section that the page of the web view `webview` has gone away.
+    void release_webview(std::string_view webview);
+
     // Every section's document scripts, section by section.
     [[nodiscard]] std::vector<std::string_view> document_scripts() const;
 
