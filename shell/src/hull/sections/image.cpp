@@ -167,7 +167,8 @@ Result<Json> ImageSection::size(const Invocation& call) const
 
 Result<Json> ImageSection::keep(const Invocation& call, RgbaImage image)
 {
-    HULL_TRY(id, m_resources->add(call.caller.webview, std::make_shared<ImageResource>(std::move(image))));
+    HULL_TRY(id,
+             m_resources->add(call.caller.webview, std::make_shared<ImageResource>(ImageResource{std::move(image)})));
     return Json(id);
 }
 
