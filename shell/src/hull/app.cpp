@@ -89,7 +89,12 @@ App::App(Context context, std::unique_ptr<Backend> backend, Sections sections, C
         });
 }
 
-App::~App() = default;
+App::~App()
+{
+    // The backend goes first: its windows, destroyed with it, still tell the sections that their
+    // pages have gone, and the sections must be there to hear it.
+    m_backend.reset();
+}
 
 Status App::run(const RunEventCallback& on_event)
 {
@@ -165,6 +170,7 @@ Status App::create_window(const WindowConfig& window)
                     events->deliver(drag_event_name(event.phase), target, drag_event_payload(event));
             };
     }
+    setup.on_page_left = [this, label = std::string(window.label)] { m_sections.release_webview(label); };
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
     return m_backend->create_window(window, std::move(setup));

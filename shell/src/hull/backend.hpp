@@ -6,6 +6,7 @@
 
 #include "hull/appearance.hpp"
 #include "hull/base/result.hpp"
+#include "hull/base/rgba_image.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
 #include "hull/drop_events.hpp"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ struct WebviewSetup {
     // Runs for each step of a drag over the web view when the window's `drag_drop` setting is on (see
     // drop_events.hpp); the backend then takes the drag itself and the page's HTML gets none of it.
     std::function<void(const DragEvent&)> on_drag;
+    // Runs when the page shown so far goes away: another load starts in the web view (a reload, a
+    // navigation) or the web view itself is destroyed. What the page made lives no longer than it.
+    std::function<void()> on_page_left;
     WebviewSwitches switches;
     Icon icon;
 };
@@ -136,6 +141,11 @@ public:
     // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected;
     // fails when no file manager takes them. See reveal.hpp for what the core does then.
     [[nodiscard]] virtual Status show_in_file_manager(const std::vector<std::string>& file_uris) = 0;
+
+    // Decodes an encoded image (PNG, JPEG, ICO and whatever else the platform's image library reads)
+    // into straight RGBA pixels; fails with the reason for data it cannot read and for an image larger
+    // than check_image_size allows.
+    [[nodiscard]] virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) = 0;
 };
 
 } // namespace hull

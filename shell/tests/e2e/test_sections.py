@@ -1,4 +1,5 @@
-"""The shell's path, event, window, webview and app sections, called from vorn's own page.
+"""The shell's path, event, window, webview, app, image and resources sections, called from vorn's
+own page.
 
 Each call goes the whole way a page's call goes: the script interface, the transport, the call gate
 and its permission table, the section, and the GTK backend on a real (virtual) screen.
@@ -7,6 +8,8 @@ and its permission table, the section, and the GTK backend on a real (virtual) s
 from __future__ import annotations
 
 import json
+import struct
+import zlib
 
 from lifecycle import open_page
 
@@ -101,6 +104,50 @@ def test_window_webview_and_app_queries(vorn):
     assert invoke(page, "plugin:webview|internal_toggle_devtools") == (
         False, "the web inspector of `main` cannot be opened: developer extras are switched off for this webview")
 
-    assert invoke(page, "plugin:app|register_listener", {"event": "exit-requested", "handler": 1}) == (
-        False, "the app section emits no events to pages, so a listener for `exit-requested` would never run; "
-               "plugin:event|listen serves the page's own events")
+    # Registered and removed like any listener, though this platform emits no application event.
+    registered, listener = invoke(page, "plugin:app|register_listener", {"event": "exit-requested", "handler": 1})
+    assert registered and isinstance(listener, int), listener
+    assert invoke(page, "plugin:app|remove_listener", {"event": "exit-requested", "id": listener}) == (True, None)
+
+
+def png(width: int, height: int, rgba: bytes) -> bytes:
+    """An RGBA PNG of the given pixels, rows top to bottom."""
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    stride = width * 4
+    rows = b"".join(b"\0" + rgba[y * stride:(y + 1) * stride] for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def test_images_live_under_resource_ids_until_closed_or_the_page_is_left(vorn):
+    page = open_page(vorn())
+    pixels = bytes([255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120])
+    encoded = list(png(3, 2, pixels))
+
+    # PNG bytes as a byte list argument and as the call's whole payload (a Uint8Array: raw bytes).
+    made, from_list = invoke(page, "plugin:image|from_bytes", {"bytes": encoded})
+    assert made, from_list
+    made, from_payload = settle(
+        page, f"__HULL__.core.invoke('plugin:image|from_bytes', new Uint8Array({json.dumps(encoded)}))")
+    assert made, from_payload
+    made, from_pixels = invoke(page, "plugin:image|new", {"rgba": list(pixels), "width": 3, "height": 2})
+    assert made, from_pixels
+    assert len({from_list, from_payload, from_pixels}) == 3
+    for rid in (from_list, from_payload, from_pixels):
+        assert invoke(page, "plugin:image|size", {"rid": rid}) == (True, {"width": 3, "height": 2})
+        assert invoke(page, "plugin:image|rgba", {"rid": rid}) == (True, list(pixels))
+
+    assert invoke(page, "plugin:image|from_bytes", {"bytes": encoded[:40]})[0] is False
+    assert invoke(page, "plugin:resources|close", {"rid": from_list}) == (True, None)
+    not_open = "is not open in this web view: it was closed, or released when its page was left"
+    assert invoke(page, "plugin:image|size", {"rid": from_list}) == (
+        False, f"invalid args `rid` for command `size`: resource {from_list} {not_open}")
+
+    # A reload releases what the page held; the new page's ids are new numbers.
+    page.reload(timeout=40)
+    page.wait_for("document.body.classList.contains('is-shell')", timeout=40)
+    assert invoke(page, "plugin:image|rgba", {"rid": from_pixels}) == (
+        False, f"invalid args `rid` for command `rgba`: resource {from_pixels} {not_open}")
+    made, after_reload = invoke(page, "plugin:image|new", {"rgba": [1, 2, 3, 4], "width": 1, "height": 1})
+    assert made and after_reload > from_pixels, after_reload

@@ -10,36 +10,44 @@ namespace {
 
 using hull::Json;
 
-TEST(AppSection, RefusesListenersForApplicationEventsItNeverEmits)
+TEST(AppSection, KeepsListenersForApplicationEventsUntilRemovedOrTheirPageIsLeft)
 {
     const hull::Config config{.identifier = "org.vorn.vorn"};
     const hull::PackageInfo package{.name = "vorn", .version = {1, 2, 0}};
     hull::AppSection section(config, package);
+    const auto answer = [&](std::string_view command, const Json& args, const std::string& webview = "main") {
+        const hull::testing::Outcome outcome = hull::testing::call(section, command, args, webview);
+        EXPECT_TRUE(outcome.handled && outcome.answer);
+        return outcome.answer ? (outcome.answer->ok ? "ok: " : "error: ") + outcome.answer->value.dump() : "none";
+    };
+    EXPECT_EQ(answer("register_listener", {{"event", "exit-requested"}, {"handler", 3}}), "ok: 1");
+    EXPECT_EQ(answer("register_listener", {{"event", "exit-requested"}, {"handler", 4}}), "ok: 2");
+    EXPECT_EQ(answer("remove_listener", {{"event", "exit-requested"}, {"id", 1}}), "ok: null");
+    // Removing one that is gone, or another web view's, changes nothing and is no error.
+    EXPECT_EQ(answer("remove_listener", {{"event", "exit-requested"}, {"id", 1}}), "ok: null");
+    EXPECT_EQ(answer("remove_listener", {{"event", "exit-requested"}, {"id", 2}}, "other"), "ok: null");
+    section.release_webview("main");
+    // Ids go on counting after a page was left.
+    EXPECT_EQ(answer("register_listener", {{"event", "reopen"}, {"handler", 5}}), "ok: 3");
+
     struct Case {
         std::string_view command;
         Json args;
         std::string error;
     };
     const std::vector<Case> cases{
-        {"register_listener",
-         {{"event", "exit-requested"}, {"handler", 3}},
-         "the app section emits no events to pages, so a listener for `exit-requested` would never run; "
-         "plugin:event|listen serves the page's own events"},
-        {"remove_listener",
-         {{"event", "exit-requested"}, {"channelId", 3}},
-         "there is no app listener for `exit-requested` to remove: the app section emits no events to pages"},
-        {"register_listener",
-         Json::object(),
-         "invalid args `event` for command `register_listener`: command register_listener missing required key "
-         "event"},
+        {"register_listener", Json::object(), "command register_listener missing required key event"},
+        {"register_listener", {{"event", "exit-requested"}}, "command register_listener missing required key handler"},
+        {"remove_listener", {{"event", "exit-requested"}, {"id", "1"}}, "invalid type: string \"1\", expected u32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-        const hull::testing::Outcome outcome = hull::testing::call(section, c.command, c.args);
-        ASSERT_TRUE(outcome.handled);
-        ASSERT_TRUE(outcome.answer.has_value());
-        EXPECT_FALSE(outcome.answer->ok);
-        EXPECT_EQ(outcome.answer->value, c.error);
+        const std::string key =
+            c.args.contains("event") ? (c.command == "remove_listener" ? "id" : "handler") : "event";
+        EXPECT_EQ(
+            answer(c.command, c.args),
+            "error: " +
+                Json("invalid args `" + key + "` for command `" + std::string(c.command) + "`: " + c.error).dump());
     }
 }
 

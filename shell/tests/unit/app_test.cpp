@@ -69,7 +69,7 @@ TEST(Builder, TheApplicationsSectionsComeBeforeTheShellsOwnAndALaterOneReplacesA
     {
         Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
         EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: a/b");
-        EXPECT_EQ(send(*built.app, "plugin:image|new", Json::object()), "error: Command plugin:image|new not found");
+        EXPECT_EQ(send(*built.app, "plugin:menu|new", Json::object()), "error: Command plugin:menu|new not found");
     }
     hull::Builder builder = hull::Builder::with_defaults();
     builder.register_section(std::make_unique<Answering>("path", "first"));
@@ -134,6 +134,23 @@ TEST(App, AWebViewStartsAtTheShellsOriginAndServesItsPage)
     EXPECT_EQ(setup.start_url, "hull://localhost/");
     const hull::Response page = setup.serve(setup.start_url);
     EXPECT_EQ(page.status, 200);
+}
+
+TEST(App, WhatAPageMadeIsReleasedWhenTheBackendSaysItsPageWasLeft)
+{
+    Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+    ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+    ASSERT_EQ(built.backend->created.size(), 1u);
+    const Json pixel{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+    ASSERT_EQ(send(*built.app, "plugin:image|new", pixel), "ok: 1");
+    EXPECT_EQ(send(*built.app, "plugin:image|size", {{"rid", 1}}), R"(ok: {"height":1,"width":1})");
+
+    built.backend->created[0].setup.on_page_left();
+    EXPECT_EQ(send(*built.app, "plugin:image|size", {{"rid", 1}}),
+              "error: invalid args `rid` for command `size`: resource 1 is not open in this web view: it was "
+              "closed, or released when its page was left");
+    // The next page's first image gets a new number: ids are never handed out twice.
+    EXPECT_EQ(send(*built.app, "plugin:image|new", pixel), "ok: 2");
 }
 
 TEST(App, AWindowThatCannotBeCreatedEndsTheLoopAndFailsTheRun)

@@ -5,7 +5,9 @@
 
 #include "hull/backend.hpp"
 
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,10 @@ public:
     std::vector<std::string> opened;                          // addresses
     std::vector<std::vector<std::string>> shown_in_file_manager;
     bool has_file_manager = true;
+    // What decode_image answers; a test that needs real decoding puts the GdkPixbuf decoder here.
+    std::function<Result<RgbaImage>(std::span<const std::uint8_t>)> decoder = [](std::span<const std::uint8_t>) {
+        return Result<RgbaImage>(Error{"the fake desktop decodes no images"});
+    };
 
     // Every window asked for, with its web view's setup. When `failing_window` names the label, that
     // window fails with `window_failure` instead (and is recorded all the same).
@@ -87,6 +93,7 @@ public:
         shown_in_file_manager.push_back(file_uris);
         return Ok{};
     }
+    Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override { return decoder(encoded); }
 };
 
 } // namespace hull::testing

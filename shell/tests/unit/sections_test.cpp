@@ -63,9 +63,12 @@ TEST(Sections, RouteEachCallToTheFirstSectionOfItsNameAndItsRow)
         {"plugin:path|join", "error: invalid args `paths` for command `join`: command join missing required key paths"},
         {"plugin:path|exists", "not routed"},
         {"plugin:webview|get_all_webviews", R"(ok: [{"label":"main","windowLabel":"main"}])"},
+        {"plugin:resources|close",
+         "error: invalid args `rid` for command `close`: command close missing required key rid"},
+        {"plugin:image|size", "error: invalid args `rid` for command `size`: command size missing required key rid"},
         // Sections the shell does not have.
         {"plugin:menu|new", "not routed"},
-        {"plugin:resources|close", "not routed"},
+        {"plugin:tray|new", "not routed"},
         {"plugin:|who", "not routed"},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "hull/gtk/appearance.hpp"
 #include "hull/gtk/desktop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/image_decode.hpp"
 #include "hull/gtk/process.hpp"
 #include "hull/gtk/sandbox_trial.hpp"
 #include "hull/gtk/scheme.hpp"
@@ -170,6 +171,10 @@ public:
     Status show_in_file_manager(const std::vector<std::string>& file_uris) override
     {
         return show_items_in_file_manager(file_uris);
+    }
+    Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override
+    {
+        return decode_image_with_pixbuf(encoded);
     }
 
 private:

@@ -118,6 +118,7 @@ void NativeWindow::build_webview(WebKitWebContext* context)
     if (m_config.drag_drop && m_setup.on_drag)
         m_drop_target = std::make_unique<DropTarget>(GTK_WIDGET(m_webview), m_setup.on_drag);
     g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_gone), this);
+    g_signal_connect(m_webview, "load-changed", G_CALLBACK(&NativeWindow::on_load_changed), this);
 }
 
 void NativeWindow::build_window()
@@ -325,9 +326,19 @@ void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminati
         window->m_setup.on_web_process_ended();
 }
 
+// A new load (a reload, a navigation) ends the page shown so far.
+void NativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+    auto* window = static_cast<NativeWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED && window->m_setup.on_page_left)
+        window->m_setup.on_page_left();
+}
+
 void NativeWindow::on_window_destroyed(GtkWidget*, gpointer self)
 {
     auto* window = static_cast<NativeWindow*>(self);
+    if (window->m_setup.on_page_left)
+        window->m_setup.on_page_left();
     // A copy: the callback drops `window`, and with it the callback's own state.
     const DestroyedCallback on_destroyed = window->m_on_destroyed;
     on_destroyed(*window); // `window` is gone from here on

@@ -12,22 +12,6 @@ Handler answer(Json value)
     return [value = std::move(value)](const Invocation&) -> Result<Json> { return value; };
 }
 
-// Application events (an exit requested, a window's back button) would reach a page only while it
-// still runs; this shell reports none to pages, so a listener for one could never be called. Saying
-// so beats keeping a registration that nothing will ever use.
-Result<Json> register_listener(const Invocation& call)
-{
-    HULL_TRY(event, string_arg(call, "event"));
-    return Error{"the app section emits no events to pages, so a listener for `" + event +
-                 "` would never run; plugin:event|listen serves the page's own events"};
-}
-
-Result<Json> remove_listener(const Invocation& call)
-{
-    HULL_TRY(event, string_arg(call, "event"));
-    return Error{"there is no app listener for `" + event + "` to remove: the app section emits no events to pages"};
-}
-
 } // namespace
 
 AppSection::AppSection(const Config& config, const PackageInfo& package)
@@ -37,10 +21,36 @@ AppSection::AppSection(const Config& config, const PackageInfo& package)
                          {"hull_version", answer(std::string(shell_version))},
                          {"identifier", answer(std::string(config.identifier))},
                          {"bundle_type", answer(std::string(bundle_type))},
-                         {"register_listener", register_listener},
-                         {"remove_listener", remove_listener},
+                         {"register_listener", [this](const Invocation& call) { return register_listener(call); }},
+                         {"remove_listener", [this](const Invocation& call) { return remove_listener(call); }},
                      })
 {
+}
+
+Result<Json> AppSection::register_listener(const Invocation& call)
+{
+    HULL_TRY(event, string_arg(call, "event"));
+    HULL_TRY(handler, u32_arg(call, "handler"));
+    const std::uint32_t id = ++m_last_listener_id;
+    m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, handler});
+    return Json(id);
+}
+
+// Like plugin:event|unlisten: a listener that is already gone (its page reloaded, removed twice)
+// needs no removing, so an id that names none is not an error.
+Result<Json> AppSection::remove_listener(const Invocation& call)
+{
+    HULL_TRY(event, string_arg(call, "event"));
+    HULL_TRY(id, u32_arg(call, "id"));
+    std::erase_if(m_listeners, [&](const Listener& listener) {
+        return listener.id == id && listener.event == event && listener.webview == call.caller.webview;
+    });
+    return Json();
+}
+
+void AppSection::release_webview(std::string_view webview)
+{
+    std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == webview; });
 }
 
 } // namespace hull

@@ -1,17 +1,43 @@
 #pragma once
 
-// The "app" section: what the application is called, its version and identifier.
+// The "app" section: what the application is called, its version and identifier, and listeners for
+// application events.
+//
+// register_listener {event, handler} -> id keeps a listener for the named application event, the way
+// plugin:event|listen keeps one for a page event; remove_listener {event, id} -> null ends it (an id
+// that names no listener of the caller's web view is already ended, which is not an error). A web
+// view's listeners end with its page. This platform emits no application event to pages: the shell
+// reports its life-cycle (ready, exit requested, exit) to the application's native side only, and has
+// no dock icon to reopen nor a back button. A registered listener is kept, but never called.
 
 #include "hull/config.hpp"
 #include "hull/sections/section.hpp"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hull {
 
 class AppSection final : public Section {
 public:
     AppSection(const Config& config, const PackageInfo& package);
+
+    void release_webview(std::string_view webview) override;
+
+private:
+    struct Listener {
+        std::uint32_t id;
+        std::string event;
+        std::string webview; // where its callback lives
+        std::uint32_t handler;
+    };
+
+    [[nodiscard]] Result<Json> register_listener(const Invocation& call);
+    [[nodiscard]] Result<Json> remove_listener(const Invocation& call);
+
+    std::vector<Listener> m_listeners;
+    std::uint32_t m_last_listener_id = 0;
 };
 
 // The package kind this build was packed as, for "plugin:app|bundle_type".

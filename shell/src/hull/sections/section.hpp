@@ -62,6 +62,10 @@ public:
         return Ok{};
     }
 
+    // Called when the page of the web view `webview` goes away (a reload, a navigation, its window
+    // closing): whatever the section keeps for that page is dropped.
+    virtual void release_webview(std::string_view webview) { (void)webview; }
+
 private:
     std::string_view m_name;
     Commands m_commands;

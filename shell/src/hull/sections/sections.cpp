@@ -3,7 +3,9 @@
 #include "hull/sections/app.hpp"
 #include "hull/sections/channel.hpp"
 #include "hull/sections/event.hpp"
+#include "hull/sections/image.hpp"
 #include "hull/sections/path.hpp"
+#include "hull/sections/resources.hpp"
 #include "hull/sections/webview.hpp"
 #include "hull/sections/window.hpp"
 
@@ -34,11 +36,17 @@ Status Sections::start(Backend& backend, const Json& settings)
 
 bool Sections::route(const CommandName& name, const Invocation& call, Responder& responder)
 {
-    // A section the shell does not have (resources, image, menu) answers nothing, like an unknown
+    // A section the shell does not have (menu, tray) answers nothing, like an unknown
     // command of one it has: the gate then says the command was not found.
     const auto section = std::find_if(
         m_sections.begin(), m_sections.end(), [&](const SectionPtr& s) { return s->name() == name.section; });
     return section != m_sections.end() && run_command(**section, name.name, call, responder);
+}
+
+void Sections::release_webview(std::string_view webview)
+{
+    for (const SectionPtr& section : m_sections)
+        section->release_webview(webview);
 }
 
 std::vector<std::string_view> Sections::document_scripts() const
@@ -60,6 +68,10 @@ std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application,
     sections.push_back(std::make_unique<WindowSection>(backend));
     sections.push_back(std::make_unique<WebviewSection>(backend));
     sections.push_back(std::make_unique<AppSection>(config, package));
+    // The objects page script makes (images) live in one table, which the resources section closes.
+    auto resources = std::make_shared<ResourceTable>();
+    sections.push_back(std::make_unique<ResourcesSection>(resources));
+    sections.push_back(std::make_unique<ImageSection>(resources, backend));
     sections.push_back(std::make_unique<ChannelSection>());
     return sections;
 }

@@ -30,6 +30,8 @@ public:
 
     // The first section named `name`, or nothing.
     [[nodiscard]] Section* find(std::string_view name);
+    // Tells every section that the page of the web view `webview` has gone away.
+    void release_webview(std::string_view webview);
 
     // Every section's document scripts, section by section.
     [[nodiscard]] std::vector<std::string_view> document_scripts() const;

@@ -1,0 +1,57 @@
+#pragma once
+
+// The "image" section: page script makes images, which live in its web view's resource table (see
+// resources.hpp) under a resource id, and reads their size and pixels back.
+//
+//   new        {rgba, width, height} -> rid    rgba: width × height × 4 bytes, straight RGBA, rows
+//                                                top to bottom
+//   from_bytes {bytes} -> rid                   an encoded image: PNG, JPEG, ICO, GIF, BMP and what
+//                                                else the desktop's image library reads
+//   from_path  {path} -> rid                    an absolute path to such a file, read at the call
+//   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them
+//   size       {rid} -> {width, height}
+//
+// How bytes travel: commands carry JSON, so `rgba` and `bytes` are arrays of numbers from 0 to 255
+// (from a typed array: Array.from(bytes)), and `rgba` answers with such an array. from_bytes also
+// takes the encoded image as the call's whole payload (a Uint8Array or ArrayBuffer passed in place
+// of the arguments object), which the bridge carries as raw bytes.
+//
+// Limits: an image holds at most max_image_bytes of pixels (256 MiB), an encoded image or file is
+// read up to max_encoded_image_bytes (64 MiB); more is refused with an argument error, as is a length
+// that does not match the size, data the image library cannot read, a folder or a path to nothing.
+
+#include "hull/backend.hpp"
+#include "hull/base/rgba_image.hpp"
+#include "hull/sections/resources.hpp"
+#include "hull/sections/section.hpp"
+
+#include <memory>
+#include <string_view>
+
+namespace hull {
+
+// An image as the resource table keeps it.
+struct ImageResource {
+    static constexpr std::string_view kind = "image";
+    RgbaImage pixels;
+};
+
+class ImageSection final : public Section {
+public:
+    ImageSection(std::shared_ptr<ResourceTable> resources, Backend& backend);
+
+private:
+    [[nodiscard]] Result<Json> make(const Invocation& call);
+    [[nodiscard]] Result<Json> from_bytes(const Invocation& call);
+    [[nodiscard]] Result<Json> from_path(const Invocation& call);
+    [[nodiscard]] Result<Json> rgba(const Invocation& call) const;
+    [[nodiscard]] Result<Json> size(const Invocation& call) const;
+
+    // Keeps `image` in the caller's web view and answers its id.
+    [[nodiscard]] Result<Json> keep(const Invocation& call, RgbaImage image);
+
+    std::shared_ptr<ResourceTable> m_resources;
+    Backend& m_backend;
+};
+
+} // namespace hull

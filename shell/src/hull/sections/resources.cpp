@@ -1,0 +1,61 @@
+#include "hull/sections/resources.hpp"
+
+#include <limits>
+
+namespace hull {
+
+Result<ResourceId> ResourceTable::add_entry(std::string_view webview, std::string_view kind,
+                                            std::shared_ptr<void> object)
+{
+    // Four billion objects in one run is far beyond any page; refusing beats reusing an id.
+    if (m_last_id == std::numeric_limits<ResourceId>::max())
+        return Error{"every resource id of this run has been handed out; restart the application"};
+    const ResourceId id = ++m_last_id;
+    m_entries.emplace(id, Entry{std::string(webview), kind, std::move(object)});
+    return id;
+}
+
+Result<const ResourceTable::Entry*> ResourceTable::find(std::string_view webview, ResourceId id,
+                                                        std::string_view kind) const
+{
+    const std::string number = std::to_string(id);
+    if (id == 0 || id > m_last_id)
+        return Error{"there is no resource with id " + number};
+    const auto entry = m_entries.find(id);
+    if (entry == m_entries.end() || entry->second.webview != webview)
+        return Error{"resource " + number +
+                     " is not open in this web view: it was closed, or released when its page was left"};
+    if (!kind.empty() && entry->second.kind != kind)
+        return Error{"resource " + number + " is of kind `" + std::string(entry->second.kind) + "`, not `" +
+                     std::string(kind) + "`"};
+    return &entry->second;
+}
+
+Status ResourceTable::close(std::string_view webview, ResourceId id)
+{
+    HULL_CHECK(find(webview, id, {}));
+    m_entries.erase(id);
+    return Ok{};
+}
+
+void ResourceTable::release_webview(std::string_view webview)
+{
+    std::erase_if(m_entries, [&](const auto& item) { return item.second.webview == webview; });
+}
+
+ResourcesSection::ResourcesSection(std::shared_ptr<ResourceTable> table)
+    : Section("resources",
+              {
+                  {"close",
+                   [this](const Invocation& call) -> Result<Json> {
+                       HULL_TRY(id, u32_arg(call, "rid"));
+                       if (auto closed = m_table->close(call.caller.webview, id); !closed)
+                           return invalid_arg(call, "rid", closed.error());
+                       return Json();
+                   }},
+              })
+    , m_table(std::move(table))
+{
+}
+
+} // namespace hull

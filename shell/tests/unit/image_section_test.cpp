@@ -1,0 +1,243 @@
+// Images: the image section's commands and their argument errors on the fake desktop, and decoding
+// with GdkPixbuf (which needs no display): a PNG round trip, damaged and lying images, files.
+
+#include "fake_backend.hpp"
+#include "hull/gtk/image_decode.hpp"
+#include "hull/sections/image.hpp"
+#include "section_call.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using hull::Bytes;
+using hull::Json;
+using hull::RgbaImage;
+
+// 3 × 2 pixels, each with its own colour and alpha, so a swapped channel or row shows.
+const RgbaImage sample{3, 2, {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0, //
+                              10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255}};
+
+// `image` encoded by GdkPixbuf as `format` ("png", "ico", ...).
+Bytes encode(const RgbaImage& image, const char* format)
+{
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width), static_cast<int>(image.height));
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        std::copy_n(image.rgba.begin() + y * image.width * 4, image.width * 4, pixels + y * stride);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
+    Bytes bytes(buffer, buffer + size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
+// The CRC-32 a PNG chunk ends with (over its type and data).
+std::uint32_t png_crc(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// `png` with the size its header names changed to `width` × `height`, with a valid checksum: a PNG
+// that lies about its size.
+Bytes with_header_size(Bytes png, std::uint32_t width, std::uint32_t height)
+{
+    // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, png_crc(png.data() + 12, 17)); // over "IHDR" and its 13 bytes of data
+    return png;
+}
+
+std::string decode_error(const Bytes& bytes)
+{
+    const auto decoded = hull::gtk::decode_image_with_pixbuf(bytes);
+    return decoded ? "decoded" : decoded.error();
+}
+
+TEST(DecodeImage, APngOrIcoComesBackAsTheSameStraightRgbaPixels)
+{
+    for (const char* format : {"png", "ico"}) {
+        SCOPED_TRACE(format);
+        const auto decoded = hull::gtk::decode_image_with_pixbuf(encode(sample, format));
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded.value().width, sample.width);
+        EXPECT_EQ(decoded.value().height, sample.height);
+        // The fully transparent pixel's colour is not kept by every format; its alpha is.
+        Bytes expected = sample.rgba, got = decoded.value().rgba;
+        ASSERT_EQ(got.size(), expected.size());
+        std::fill_n(expected.begin() + 8, 3, 0);
+        std::fill_n(got.begin() + 8, 3, 0);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(DecodeImage, RefusesWhatIsNotAWholeImageOfASizeTheShellHolds)
+{
+    const Bytes png = encode(sample, "png");
+    const std::string unreadable = "not an image that can be read: ";
+    EXPECT_TRUE(decode_error({}).starts_with(unreadable)) << decode_error({});
+    EXPECT_TRUE(decode_error({'h', 'e', 'l', 'l', 'o'}).starts_with(unreadable));
+    const Bytes truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    EXPECT_TRUE(decode_error(truncated).starts_with(unreadable)) << decode_error(truncated);
+    // A header naming more pixels than the data holds: refused however the loader takes it.
+    EXPECT_EQ(decode_error(with_header_size(png, 300, 200)),
+              unreadable + "its data ends before the last of the rows its header names");
+    EXPECT_EQ(decode_error(with_header_size(png, 100000, 100000)),
+              "100000 × 100000 pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)");
+    EXPECT_EQ(decode_error(with_header_size(png, 8193, 8192)),
+              "8193 × 8192 pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)");
+}
+
+// The image section on the fake desktop, decoding with GdkPixbuf.
+struct ImageFixture : ::testing::Test {
+    hull::testing::FakeBackend backend;
+    std::shared_ptr<hull::ResourceTable> table = std::make_shared<hull::ResourceTable>();
+    hull::ImageSection section{table, backend};
+
+    ImageFixture() { backend.decoder = hull::gtk::decode_image_with_pixbuf; }
+
+    // The answer as "ok: <json>" or "error: <text>".
+    std::string send(std::string_view command, hull::Payload args)
+    {
+        const auto outcome = hull::testing::run(
+            section, hull::Invocation{"plugin:image|" + std::string(command), std::move(args), {"main", "main", ""}});
+        if (!outcome.handled || !outcome.answer)
+            return "unanswered";
+        const Json& value = outcome.answer->value;
+        return (outcome.answer->ok ? "ok: " : "error: ") +
+               (value.is_string() ? value.get<std::string>() : value.dump());
+    }
+};
+
+TEST_F(ImageFixture, AnImageFromPixelsOrPngBytesReportsItsSizeAndGivesItsPixelsBack)
+{
+    const Json pixels = sample.rgba;
+    EXPECT_EQ(send("new", Json{{"rgba", pixels}, {"width", 3}, {"height", 2}}), "ok: 1");
+    const Bytes png = encode(sample, "png");
+    EXPECT_EQ(send("from_bytes", Json{{"bytes", png}}), "ok: 2");
+    EXPECT_EQ(send("from_bytes", png), "ok: 3"); // the whole payload as raw bytes
+    for (int rid : {1, 2, 3}) {
+        SCOPED_TRACE(rid);
+        EXPECT_EQ(send("size", Json{{"rid", rid}}), R"(ok: {"height":2,"width":3})");
+        const std::string rgba = send("rgba", Json{{"rid", rid}});
+        if (rid == 1)
+            EXPECT_EQ(rgba, "ok: " + pixels.dump());
+        else
+            EXPECT_TRUE(rgba.starts_with("ok: [255,0,0,255,0,255,0,128,")) << rgba;
+    }
+    EXPECT_EQ(table->size(), 3u);
+}
+
+TEST_F(ImageFixture, RefusesArgumentsThatDoNotMakeAnImage)
+{
+    const auto error = [](std::string_view command, std::string_view key, std::string_view text) {
+        return "error: invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+               "`: " + std::string(text);
+    };
+    const std::string too_large = " pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)";
+    struct Case {
+        std::string_view command;
+        Json args;
+        std::string answer;
+    };
+    const std::vector<Case> cases{
+        {"new",
+         {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
+         error("new", "rgba", "holds 3 bytes, but the size needs 4")},
+        {"new",
+         {{"rgba", {1, 2, 3, 256}}, {"width", 1}, {"height", 1}},
+         error("new", "rgba", "item 3 is integer `256`, not a byte (a whole number from 0 to 255)")},
+        {"new",
+         {{"rgba", {1, 2, 3, 1.5}}, {"width", 1}, {"height", 1}},
+         error("new", "rgba", "item 3 is floating point `1.5`, not a byte (a whole number from 0 to 255)")},
+        {"new",
+         {{"rgba", {1, 2, 3, -1}}, {"width", 1}, {"height", 1}},
+         error("new", "rgba", "item 3 is integer `-1`, not a byte (a whole number from 0 to 255)")},
+        {"new",
+         {{"rgba", "AQID"}, {"width", 1}, {"height", 1}},
+         error("new", "rgba", "invalid type: string \"AQID\", expected an array of bytes")},
+        {"new",
+         {{"rgba", Json::array()}, {"width", 0}, {"height", 1}},
+         error("new", "width", "0 × 1 pixels: an image is at least 1 pixel wide and high")},
+        {"new",
+         {{"rgba", Json::array()}, {"width", 4294967295}, {"height", 4294967295}},
+         error("new", "height", "4294967295 × 4294967295" + too_large)},
+        {"new",
+         {{"rgba", Json::array()}, {"width", 65536}, {"height", 65536}},
+         error("new", "height", "65536 × 65536" + too_large)},
+        {"new",
+         {{"rgba", Json::array()}, {"width", 4294967296}, {"height", 1}},
+         error("new", "width", "invalid value: integer `4294967296`, expected u32")},
+        {"new", {{"width", 1}, {"height", 1}}, error("new", "rgba", "command new missing required key rgba")},
+        {"from_bytes",
+         {{"bytes", {1, 2, 3}}},
+         error("from_bytes", "bytes", "not an image that can be read: Unrecognized image file format")},
+        {"from_bytes", Json::object(), error("from_bytes", "bytes", "command from_bytes missing required key bytes")},
+        {"rgba", {{"rid", 9}}, error("rgba", "rid", "there is no resource with id 9")},
+        {"size", {{"rid", "1"}}, error("size", "rid", "invalid type: string \"1\", expected u32")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        EXPECT_EQ(send(c.command, c.args), c.answer);
+    }
+    EXPECT_EQ(table->size(), 0u);
+}
+
+TEST_F(ImageFixture, ReadsAnImageFileOnlyWhenCalledAndRefusesWhatIsNoImageFile)
+{
+    char folder_template[] = "/tmp/hull-image-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::filesystem::path folder = folder_template;
+    const Bytes png = encode(sample, "png");
+    const auto write = [&](const char* name, const Bytes& bytes) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (folder / name).string();
+    };
+    const std::string picture = write("picture.png", png);
+    const std::string text = write("notes.txt", {'h', 'i'});
+    const std::string huge = (folder / "huge.png").string();
+    std::filesystem::resize_file(write("huge.png", png), (std::uintmax_t{64} << 20) + 1); // sparse
+
+    const auto error = [](std::string_view why) {
+        return "error: invalid args `path` for command `from_path`: " + std::string(why);
+    };
+    EXPECT_EQ(send("from_path", Json{{"path", picture}}), "ok: 1");
+    EXPECT_EQ(send("size", Json{{"rid", 1}}), R"(ok: {"height":2,"width":3})");
+    EXPECT_EQ(send("from_path", Json{{"path", folder.string()}}),
+              error("`" + folder.string() + "` is a folder, not an image file"));
+    EXPECT_EQ(send("from_path", Json{{"path", folder.string() + "/none.png"}}),
+              error("there is no file at `" + folder.string() + "/none.png`"));
+    EXPECT_EQ(send("from_path", Json{{"path", "picture.png"}}), error("`picture.png` is not an absolute path"));
+    EXPECT_EQ(send("from_path", Json{{"path", huge}}),
+              error("`" + huge + "` is larger than the 64 MiB an image file may be"));
+    EXPECT_EQ(send("from_path", Json{{"path", text}}),
+              error("`" + text + "`: not an image that can be read: Unrecognized image file format"));
+    EXPECT_EQ(send("from_path", Json{{"path", "/dev/null"}}), error("`/dev/null` is not a regular file"));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(table->size(), 1u);
+}
+
+} // namespace
