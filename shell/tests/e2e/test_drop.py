@@ -8,9 +8,11 @@ origin in the window gets its commands refused by the permission check.
 
 from __future__ import annotations
 
+import contextlib
+import http.server
 import json
 import subprocess
-import sys
+import threading
 from pathlib import Path
 
 import pytest
@@ -35,7 +37,7 @@ LISTEN = """(async () => {
 
 def start_source(display, *args: str) -> subprocess.Popen:
     source = subprocess.Popen(["/usr/bin/python3", str(SOURCE), *map(str, SOURCE_AT), *args],
-                              env=display.env, stdout=subprocess.PIPE, text=True)
+                              env=display.env(), stdout=subprocess.PIPE, text=True)
     assert source.stdout.readline().strip() == "ready"
     return source
 
@@ -106,7 +108,7 @@ IFRAME_SHELL_GLOBALS = """new Promise(resolve => {
   frame.onload = () => {
     const w = frame.contentWindow;
     resolve({hull: typeof w.__HULL__, internals: typeof w.__HULL_INTERNALS__,
-             shell: typeof w.__HULL_SHELL__, origin: w.location.origin});
+             shell: typeof w.__HULL_SHELL__, origin: w.origin});
     frame.remove();
   };
   document.body.append(frame);
@@ -126,20 +128,49 @@ def test_the_shells_scripts_stay_in_the_top_frame(vorn):
 OTHER_ORIGIN_PAGE = "data:text/html,<title>elsewhere</title><p>another origin</p>"
 
 
+@contextlib.contextmanager
+def web_server():
+    """A web server on the loopback interface with one page, at an address of another origin."""
+    class Page(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = b"<!doctype html><title>elsewhere</title><p>another origin</p>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/elsewhere.html"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def test_a_page_of_another_origin_gets_its_commands_refused(vorn):
     app = vorn()
     page = open_shell_page(app)
-    # A script setting the address cannot take the window away: the engine gives such a navigation
-    # the same cause as a drop, and the shell refuses both.
-    page.evaluate(f"location.href = {json.dumps(OTHER_ORIGIN_PAGE)}; 1")
-    assert invoke(page, "plugin:app|name") == ("fulfilled", "vorn")
-    assert page.evaluate("location.href") == ORIGIN + "/"
+    with web_server() as elsewhere:
+        # A script setting the address cannot take the window away: the engine gives such a
+        # navigation the same cause as a drop, and the shell refuses both.
+        for address in [OTHER_ORIGIN_PAGE, elsewhere]:
+            page.evaluate(f"location.href = {json.dumps(address)}; 1")
+            assert invoke(page, "plugin:app|name") == ("fulfilled", "vorn")
+            assert page.evaluate("location.href") == ORIGIN + "/", address
 
-    # The page's own link still goes where it leads, and there the shell's commands are refused.
-    page.evaluate(f"""(() => {{ const a = document.createElement('a');
-        a.href = {json.dumps(OTHER_ORIGIN_PAGE)}; document.body.append(a); a.click(); return 1; }})()""")
-    page.wait_for("location.protocol === 'data:' && document.readyState === 'complete'", timeout=20)
-    assert page.evaluate("typeof window.__HULL__") == "object"
-    for command in ["plugin:window|title", "plugin:app|name"]:
-        kind, reason = invoke(page, command, '{label: "main"}')
-        assert (kind, reason) == ("rejected", f"Command {command} not allowed by ACL"), command
+        # The page's own link still goes where it leads (the engine itself keeps a top frame off
+        # data: addresses, so it leads to a web page), and there the shell's commands are refused
+        # by the permission check, which judges by the web view's address.
+        page.evaluate(f"""(() => {{ const a = document.createElement('a');
+            a.href = {json.dumps(elsewhere)}; document.body.append(a); a.click(); return 1; }})()""")
+        page.wait_for(f"location.href === {json.dumps(elsewhere)} && document.readyState === 'complete' "
+                      "&& typeof window.__HULL__ === 'object'", timeout=20)
+        for command in ["plugin:window|title", "plugin:app|name"]:
+            kind, reason = invoke(page, command, '{label: "main"}')
+            assert (kind, reason) == ("rejected", f"Command {command} not allowed by ACL"), command
