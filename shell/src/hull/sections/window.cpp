@@ -57,10 +57,7 @@ Json current_monitor(const WindowFacts& window, Backend& backend)
 }
 
 // Dark or light as the desktop decides it: the portal, else GTK's own settings (see appearance.hpp).
-Json theme(Backend& backend)
-{
-    return std::string(color_scheme_name(decide_color_scheme(backend.theme())));
-}
+Json theme(Backend& backend) { return std::string(color_scheme_name(decide_color_scheme(backend.theme()))); }
 
 Result<Json> all_windows(const Invocation&, Backend& backend) { return Json(backend.window_labels()); }
 
