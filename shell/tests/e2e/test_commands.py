@@ -25,8 +25,8 @@ from test_opener import Opened, register_catcher
 
 DOCS_PAGE = Path(__file__).resolve().parents[3] / "docs" / "commands.md"
 
-# The argument names of the image, resources and app-listener commands, in one place so that they
-# can follow the sections' own names (sections/image.hpp) if those differ.
+# The argument names of the image, resources and app-listener commands (sections/image.hpp,
+# sections/resources.hpp, sections/app.hpp), in one place.
 RID = "rid"
 IMAGE_BYTES = "bytes"
 IMAGE_PIXELS, IMAGE_WIDTH, IMAGE_HEIGHT = "rgba", "width", "height"
