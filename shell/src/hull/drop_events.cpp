@@ -1,5 +1,7 @@
 #include "hull/drop_events.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -37,17 +39,6 @@ bool has_scheme(std::string_view text)
     });
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<std::string> path_of_file_uri(std::string_view uri)
@@ -67,8 +58,8 @@ std::optional<std::string> path_of_file_uri(std::string_view uri)
     for (std::size_t i = 0; i < rest.size(); ++i) {
         char c = rest[i];
         if (c == '%') {
-            const int high = i + 2 < rest.size() ? hex_value(rest[i + 1]) : -1;
-            const int low = high >= 0 ? hex_value(rest[i + 2]) : -1;
+            const int high = i + 2 < rest.size() ? hex_digit_value(rest[i + 1]) : -1;
+            const int low = high >= 0 ? hex_digit_value(rest[i + 2]) : -1;
             if (low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);
