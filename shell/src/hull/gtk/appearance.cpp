@@ -7,6 +7,8 @@
 
 #include "hull/gtk/appearance.hpp"
 
+#include "hull/gtk/process.hpp"
+
 namespace hull::gtk {
 namespace {
 
@@ -20,21 +22,6 @@ constexpr int portal_timeout_ms = 5000;
 
 constexpr const char* prefer_dark_property = "gtk-application-prefer-dark-theme";
 constexpr const char* theme_name_property = "gtk-theme-name";
-
-// Whether a session bus can be reached without GLib starting one. With neither an address nor the
-// standard socket, GLib would launch a bus of its own (dbus-launch), which outlives the program; a
-// desktop without a session bus has no portal either.
-bool session_bus_exists()
-{
-    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
-    const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR");
-    if (!runtime_dir || !*runtime_dir)
-        return false;
-    const GCharPtr socket(g_build_filename(runtime_dir, "bus", nullptr));
-    return g_file_test(socket.get(), G_FILE_TEST_EXISTS);
-}
 
 std::string string_setting(GtkSettings* settings, const char* property)
 {
@@ -70,7 +57,9 @@ DesktopAppearance::DesktopAppearance()
 
     // The portal's answer comes later, so the window never waits for it; it usually arrives before
     // the web process has painted the page.
-    if (session_bus_exists())
+    // Without a session bus (start-up then set the address to one that fails, see process.cpp) there
+    // is no portal to ask, and asking would only fail.
+    if (!owns_session_bus_variable())
         g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), &DesktopAppearance::on_bus, this);
 }
 
