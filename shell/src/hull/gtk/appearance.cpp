@@ -54,12 +54,21 @@ DesktopAppearance::DesktopAppearance()
     m_theme_name_handler =
         g_signal_connect(m_settings, "notify::gtk-theme-name", G_CALLBACK(&DesktopAppearance::on_theme_name), this);
     apply();
+}
 
+void DesktopAppearance::ask_portal()
+{
+    if (m_portal_asked)
+        return;
+    m_portal_asked = true;
     // The portal's answer comes later, so the window never waits for it; it usually arrives before
     // the web process has painted the page.
+    // Not before the first web view exists: connecting runs on a GDBus worker thread that registers
+    // GIO types, and GLib deadlocks when the same type is being registered there and inside a class
+    // initialiser on this thread, as WebKit's website data manager does for its inspector server.
     // Without a session bus (start-up then set the address to one that fails, see process.cpp) there
     // is no portal to ask, and asking would only fail.
-    if (!owns_session_bus_variable())
+    if (m_settings && !owns_session_bus_variable())
         g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), &DesktopAppearance::on_bus, this);
 }
 

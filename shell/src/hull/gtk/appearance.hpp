@@ -21,6 +21,10 @@ public:
     DesktopAppearance& operator=(const DesktopAppearance&) = delete;
     ~DesktopAppearance();
 
+    // Starts reading and following the settings portal; its answer arrives later. Called once the
+    // first web view exists, never earlier (see appearance.cpp).
+    void ask_portal();
+
     // The desktop's facts as last read: GTK's as the user configured them, the portal's as it said.
     [[nodiscard]] const ThemeFacts& facts() const { return m_facts; }
 
@@ -42,6 +46,7 @@ private:
     GObjectPtr<GDBusConnection> m_bus;
     guint m_subscription = 0;
     gulong m_theme_name_handler = 0;
+    bool m_portal_asked = false;
     bool m_applying = false;      // the settings are being changed by apply(), not by the desktop
     bool m_name_replaced = false; // apply() set a light theme name in place of the user's dark one
 };

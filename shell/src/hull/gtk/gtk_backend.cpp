@@ -73,6 +73,7 @@ public:
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
         window.open();
+        m_appearance.ask_portal();
         return Ok{};
     }
 
