@@ -10,6 +10,7 @@
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
 #include "hull/drop_events.hpp"
+#include "hull/menu/menu.hpp"
 #include "hull/serve/request.hpp"
 
 #include <functional>
@@ -88,6 +89,9 @@ struct MonitorFacts {
     bool primary = false;
 };
 
+// An item of a menu the page built was chosen on screen in the window `window`.
+using MenuChoice = std::function<void(std::string_view window, const std::shared_ptr<MenuNode>& item)>;
+
 enum class WindowAction {
     minimize,
     maximize,
@@ -146,6 +150,21 @@ public:
     // into straight RGBA pixels; fails with the reason for data it cannot read and for an image larger
     // than check_image_size allows.
     [[nodiscard]] virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) = 0;
+
+    // Menus page script built (see menu/menu.hpp). The backend shows a tree as it is; after the core
+    // changes one it calls menu_changed, and whatever shows that node follows. Predefined items do
+    // their job here; choosing any other item is reported to the listener of on_menu_item_chosen.
+    virtual void on_menu_item_chosen(MenuChoice listener) = 0;
+    // Pops `menu` up over the window `window`: with its top left corner at `at` (logical pixels of the
+    // window's content) or at the pointer. Fails when there is no such window.
+    [[nodiscard]] virtual Status popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
+                                            std::optional<Point> at) = 0;
+    // Shows `menu` as the window's menu bar, above its web view; null takes the window's own menu bar
+    // away (the application's, if any, shows again). Fails when there is no such window.
+    [[nodiscard]] virtual Status set_window_menu(std::string_view window, std::shared_ptr<MenuNode> menu) = 0;
+    // Shows `menu` as the menu bar of every window without one of its own, now and when opened later.
+    virtual void set_app_menu(std::shared_ptr<MenuNode> menu) = 0;
+    virtual void menu_changed(const MenuNode& node) = 0;
 };
 
 } // namespace hull

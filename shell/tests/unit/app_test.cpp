@@ -69,7 +69,7 @@ TEST(Builder, TheApplicationsSectionsComeBeforeTheShellsOwnAndALaterOneReplacesA
     {
         Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
         EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: a/b");
-        EXPECT_EQ(send(*built.app, "plugin:menu|new", Json::object()), "error: Command plugin:menu|new not found");
+        EXPECT_EQ(send(*built.app, "plugin:tray|new", Json::object()), "error: Command plugin:tray|new not found");
     }
     hull::Builder builder = hull::Builder::with_defaults();
     builder.register_section(std::make_unique<Answering>("path", "first"));
@@ -104,7 +104,17 @@ TEST(App, APageGetsTheScriptsItsSectionsAskForInTheOrderOfTheScriptList)
         {"vorn's set-up",
          true,
          true,
-         {"bridge", "transport", "identity", "core", "opener_links", "path", "event", "drag", "api", "api_opener"}},
+         {"bridge",
+          "transport",
+          "identity",
+          "core",
+          "opener_links",
+          "path",
+          "event",
+          "drag",
+          "api",
+          "api_opener",
+          "api_menu"}},
         {"no opener, no global interface",
          false,
          false,

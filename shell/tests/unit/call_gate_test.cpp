@@ -160,7 +160,7 @@ TEST(CallGate, DecidesByCommandWindowOriginAndKey)
          "error: Command plugin:window|minimize not allowed by ACL"},
         {"plugin:window|minimize", "main", "", key, "{}", "error: Command plugin:window|minimize not allowed by ACL"},
         // Granted, but the shell has no such section.
-        {"plugin:menu|new", "main", local, key, "{}", "error: Command plugin:menu|new not found"},
+        {"plugin:tray|new", "main", local, key, "{}", "error: Command plugin:tray|new not found"},
         // The opener's address check behind the gate.
         {"plugin:opener|open_url", "main", local, key, R"({"url":"https://example.com/"})", "ok: null"},
         {"plugin:opener|open_url",

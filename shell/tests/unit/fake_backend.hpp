@@ -94,6 +94,36 @@ public:
         return Ok{};
     }
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override { return decoder(encoded); }
+
+    // Menus: what was shown where, and the nodes reported changed, in order.
+    MenuChoice menu_listener;
+    struct Popup {
+        std::string window;
+        std::shared_ptr<MenuNode> menu;
+        std::optional<Point> at;
+    };
+    std::vector<Popup> popups;
+    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus;
+    std::shared_ptr<MenuNode> app_menu;
+    std::vector<const MenuNode*> changed;
+
+    void on_menu_item_chosen(MenuChoice listener) override { menu_listener = std::move(listener); }
+    Status popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu, std::optional<Point> at) override
+    {
+        if (!windows.contains(window))
+            return Error{"no window"};
+        popups.push_back({std::string(window), std::move(menu), at});
+        return Ok{};
+    }
+    Status set_window_menu(std::string_view window, std::shared_ptr<MenuNode> menu) override
+    {
+        if (!windows.contains(window))
+            return Error{"no window"};
+        window_menus[std::string(window)] = std::move(menu);
+        return Ok{};
+    }
+    void set_app_menu(std::shared_ptr<MenuNode> menu) override { app_menu = std::move(menu); }
+    void menu_changed(const MenuNode& node) override { changed.push_back(&node); }
 };
 
 } // namespace hull::testing

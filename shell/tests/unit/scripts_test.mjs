@@ -164,7 +164,7 @@ test('the scripts define the marker, the bridge object and the interface object'
     webview: 'second-view',
     services: 'object',
     separators: { sep: '/', delimiter: ':' },
-    sections: ['app', 'core', 'event', 'opener', 'path', 'window'],
+    sections: ['app', 'core', 'event', 'menu', 'opener', 'path', 'window'],
     handle: 'second',
   });
   // Obtaining the handle sends nothing.

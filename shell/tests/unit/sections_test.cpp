@@ -66,8 +66,8 @@ TEST(Sections, RouteEachCallToTheFirstSectionOfItsNameAndItsRow)
         {"plugin:resources|close",
          "error: invalid args `rid` for command `close`: command close missing required key rid"},
         {"plugin:image|size", "error: invalid args `rid` for command `size`: command size missing required key rid"},
+        {"plugin:menu|text", "error: invalid args `rid` for command `text`: command text missing required key rid"},
         // Sections the shell does not have.
-        {"plugin:menu|new", "not routed"},
         {"plugin:tray|new", "not routed"},
         {"plugin:|who", "not routed"},
     };

@@ -1,8 +1,8 @@
 // The GTK 3 / WebKitGTK 4.1 backend: the shared web context, the open windows by label, the event
 // loop, and the desktop's facts (monitors, pointer, theme). The windows themselves are in window.cpp,
 // the page origin's handler in scheme.cpp, the command transport in script_messages.cpp, the
-// opener's desktop services in desktop.cpp, the light or dark preference in appearance.cpp and the
-// process set-up in process.cpp.
+// opener's desktop services in desktop.cpp, the light or dark preference in appearance.cpp, menus in
+// menu.cpp and the process set-up in process.cpp.
 
 #include "hull/gtk/gtk_backend.hpp"
 
@@ -10,6 +10,7 @@
 #include "hull/gtk/desktop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/image_decode.hpp"
+#include "hull/gtk/menu.hpp"
 #include "hull/gtk/process.hpp"
 #include "hull/gtk/sandbox_trial.hpp"
 #include "hull/gtk/scheme.hpp"
@@ -72,6 +73,8 @@ public:
             m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); });
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
+        if (m_app_menu)
+            show_menu_bar(window);
         window.open();
         m_appearance.ask_portal();
         return Ok{};
@@ -178,7 +181,111 @@ public:
         return decode_image_with_pixbuf(encoded);
     }
 
+    void on_menu_item_chosen(MenuChoice listener) override { m_menu_listener = std::move(listener); }
+
+    Status popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu, std::optional<Point> at) override
+    {
+        NativeWindow* window = find(label);
+        if (!window)
+            return no_window(label);
+        return m_menus.popup(window->label(), menu, window->webview_widget(), window->accelerators(), at);
+    }
+
+    Status set_window_menu(std::string_view label, std::shared_ptr<MenuNode> menu) override
+    {
+        NativeWindow* window = find(label);
+        if (!window)
+            return no_window(label);
+        if (menu)
+            m_window_menus.insert_or_assign(window->label(), std::move(menu));
+        else
+            m_window_menus.erase(window->label());
+        show_menu_bar(*window);
+        return Ok{};
+    }
+
+    void set_app_menu(std::shared_ptr<MenuNode> menu) override
+    {
+        m_app_menu = std::move(menu);
+        for (const auto& [label, window] : m_windows) {
+            if (!m_window_menus.contains(label))
+                show_menu_bar(*window);
+        }
+    }
+
+    void menu_changed(const MenuNode& node) override { m_menus.changed(node); }
+
 private:
+    static Error no_window(std::string_view label) { return Error{"there is no window `" + std::string(label) + "`"}; }
+
+    // The window's own menu bar, else the application's, else none.
+    void show_menu_bar(NativeWindow& window)
+    {
+        const auto own = m_window_menus.find(window.label());
+        const std::shared_ptr<MenuNode>& menu = own != m_window_menus.end() ? own->second : m_app_menu;
+        window.set_menu_bar(menu ? m_menus.menu_bar(window.label(), menu, window.accelerators()) : nullptr);
+    }
+
+    // A predefined item's job, done once GTK has finished with the item (quitting or closing the window
+    // destroys it).
+    void run_predefined(const std::string& label, const MenuNode& item)
+    {
+        struct Job {
+            GtkBackend* backend;
+            std::string label;
+            PredefinedItem item;
+            AboutInfo about;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer held) {
+                const auto* job = static_cast<Job*>(held);
+                job->backend->do_predefined(job->label, job->item, job->about);
+                return G_SOURCE_REMOVE;
+            },
+            new Job{this, label, item.predefined, item.about},
+            [](gpointer held) { delete static_cast<Job*>(held); });
+    }
+
+    void do_predefined(const std::string& label, PredefinedItem item, const AboutInfo& about)
+    {
+        if (item == PredefinedItem::quit) {
+            destroy_all_windows();
+            quit();
+            return;
+        }
+        NativeWindow* window = find(label);
+        if (!window)
+            return;
+        switch (item) {
+        case PredefinedItem::copy:
+            return window->edit(WEBKIT_EDITING_COMMAND_COPY);
+        case PredefinedItem::cut:
+            return window->edit(WEBKIT_EDITING_COMMAND_CUT);
+        case PredefinedItem::paste:
+            return window->edit(WEBKIT_EDITING_COMMAND_PASTE);
+        case PredefinedItem::select_all:
+            return window->edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+        case PredefinedItem::undo:
+            return window->edit(WEBKIT_EDITING_COMMAND_UNDO);
+        case PredefinedItem::redo:
+            return window->edit(WEBKIT_EDITING_COMMAND_REDO);
+        case PredefinedItem::minimize:
+            return window->perform(WindowAction::minimize);
+        case PredefinedItem::maximize:
+            return window->perform(WindowAction::toggle_maximize);
+        case PredefinedItem::close_window:
+            return window->perform(WindowAction::close);
+        case PredefinedItem::about:
+            gtk_show_about_dialog(
+                window->gtk_window(), "program-name", about.name.c_str(), "version", about.version.c_str(), nullptr);
+            return;
+        case PredefinedItem::separator:
+        case PredefinedItem::quit:
+            return;
+        }
+    }
+
     NativeWindow* find(std::string_view label)
     {
         const auto it = m_windows.find(label);
@@ -194,6 +301,7 @@ private:
     // The window has been destroyed: its object goes, and with the last window the loop ends.
     void forget(NativeWindow& window)
     {
+        m_window_menus.erase(window.label());
         m_windows.erase(m_windows.find(window.label())); // `window` is gone from here on
         if (m_windows.empty())
             quit();
@@ -220,6 +328,17 @@ private:
     GObjectPtr<WebKitWebContext> m_context;
     std::function<void()> m_on_ready;
     DesktopAppearance m_appearance;
+    MenuChoice m_menu_listener;
+    MenuWidgets m_menus{{
+        .predefined = [this](const std::string& label, const MenuNode& item) { run_predefined(label, item); },
+        .chosen =
+            [this](std::string_view label, const std::shared_ptr<MenuNode>& item) {
+                if (m_menu_listener)
+                    m_menu_listener(label, item);
+            },
+    }};
+    std::shared_ptr<MenuNode> m_app_menu;
+    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> m_window_menus;
     bool m_running = false;
     const bool m_own_renderer_variable;
 };

@@ -82,6 +82,8 @@ NativeWindow::~NativeWindow()
     stop_receiving_script_messages(m_content_manager.get(), m_route);
     g_signal_handlers_disconnect_by_data(m_webview, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
+    if (m_menu_bar)
+        g_signal_handlers_disconnect_by_data(m_menu_bar, this);
 }
 
 void NativeWindow::build_webview(WebKitWebContext* context)
@@ -157,7 +159,10 @@ void NativeWindow::build_window()
         gtk_window_set_icon(m_window, pixbuf.get());
     }
 
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_webview));
+    // A box, so that a menu bar can sit above the web view; without one the web view fills it alone.
+    m_layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_pack_end(m_layout, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(&NativeWindow::on_window_destroyed), this);
 }
@@ -167,6 +172,7 @@ void NativeWindow::open()
     webkit_web_view_load_uri(m_webview, m_setup.start_url.c_str());
     if (!m_config.visible) {
         // Ready to appear with its page whenever the window is shown.
+        gtk_widget_show(GTK_WIDGET(m_layout));
         gtk_widget_show(GTK_WIDGET(m_webview));
         return;
     }
@@ -254,6 +260,37 @@ void NativeWindow::evaluate_script(const std::string& script)
 }
 
 void NativeWindow::reload() { webkit_web_view_reload(m_webview); }
+
+void NativeWindow::edit(const char* command) { webkit_web_view_execute_editing_command(m_webview, command); }
+
+GtkAccelGroup* NativeWindow::accelerators()
+{
+    if (!m_accelerators) {
+        GObjectPtr<GtkAccelGroup> group(gtk_accel_group_new());
+        gtk_window_add_accel_group(m_window, group.get());
+        m_accelerators = group.get(); // the window keeps its own reference
+    }
+    return m_accelerators;
+}
+
+void NativeWindow::set_menu_bar(GtkWidget* bar)
+{
+    if (m_menu_bar)
+        gtk_widget_destroy(m_menu_bar);
+    m_menu_bar = bar;
+    if (!bar)
+        return;
+    gtk_box_pack_start(m_layout, bar, FALSE, FALSE, 0);
+    g_signal_connect(bar,
+                     "destroy",
+                     G_CALLBACK(+[](GtkWidget* gone, gpointer self) {
+                         auto* window = static_cast<NativeWindow*>(self);
+                         if (window->m_menu_bar == gone)
+                             window->m_menu_bar = nullptr;
+                     }),
+                     this);
+    gtk_widget_show_all(bar);
+}
 
 gboolean NativeWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)
 {

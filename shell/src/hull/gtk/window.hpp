@@ -43,6 +43,15 @@ public:
     void perform(WindowAction action);
     void evaluate_script(const std::string& script);
     void reload();
+    // Runs one of WebKit's editing commands (WEBKIT_EDITING_COMMAND_COPY, ...) in the page.
+    void edit(const char* command);
+
+    // The window's accelerator group, made on first use.
+    [[nodiscard]] GtkAccelGroup* accelerators();
+    // Shows `bar` above the web view in place of the current menu bar; null: no menu bar.
+    void set_menu_bar(GtkWidget* bar);
+    [[nodiscard]] GtkWidget* webview_widget() const { return GTK_WIDGET(m_webview); }
+    [[nodiscard]] GtkWindow* gtk_window() const { return m_window; }
 
 private:
     // Where and when the primary button went down last in the web view: a window move starts there.
@@ -71,8 +80,11 @@ private:
     DestroyedCallback m_on_destroyed;
     MessageRoute m_route;
     GObjectPtr<WebKitUserContentManager> m_content_manager;
-    WebKitWebView* m_webview = nullptr; // owned by m_window
-    GtkWindow* m_window = nullptr;      // owned by GTK's list of top-level windows
+    WebKitWebView* m_webview = nullptr;      // owned by m_window
+    GtkWindow* m_window = nullptr;           // owned by GTK's list of top-level windows
+    GtkBox* m_layout = nullptr;              // the menu bar, if any, over the web view
+    GtkWidget* m_menu_bar = nullptr;         // owned by m_layout
+    GtkAccelGroup* m_accelerators = nullptr; // owned by m_window
     GdkWindowState m_state = GdkWindowState(0);
     std::unique_ptr<DropTarget> m_drop_target; // while the configuration gives drops to the shell
     std::optional<Press> m_press;

@@ -4,6 +4,7 @@
 #include "hull/sections/channel.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/image.hpp"
+#include "hull/sections/menu.hpp"
 #include "hull/sections/path.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/webview.hpp"
@@ -36,7 +37,7 @@ Status Sections::start(Backend& backend, const Json& settings)
 
 bool Sections::route(const CommandName& name, const Invocation& call, Responder& responder)
 {
-    // A section the shell does not have (menu, tray) answers nothing, like an unknown
+    // A section the shell does not have (tray) answers nothing, like an unknown
     // command of one it has: the gate then says the command was not found.
     const auto section = std::find_if(
         m_sections.begin(), m_sections.end(), [&](const SectionPtr& s) { return s->name() == name.section; });
@@ -64,14 +65,18 @@ std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application,
 {
     std::vector<SectionPtr> sections = std::move(application);
     sections.push_back(std::make_unique<PathSection>(std::string(config.identifier)));
-    sections.push_back(std::make_unique<EventSection>(backend));
+    auto events = std::make_unique<EventSection>(backend);
+    EventSection& event_section = *events;
+    sections.push_back(std::move(events));
     sections.push_back(std::make_unique<WindowSection>(backend));
     sections.push_back(std::make_unique<WebviewSection>(backend));
     sections.push_back(std::make_unique<AppSection>(config, package));
-    // The objects page script makes (images) live in one table, which the resources section closes.
+    // The objects page script makes (images, menus) live in one table, which the resources section closes.
     auto resources = std::make_shared<ResourceTable>();
     sections.push_back(std::make_unique<ResourcesSection>(resources));
     sections.push_back(std::make_unique<ImageSection>(resources, backend));
+    sections.push_back(std::make_unique<MenuSection>(
+        resources, backend, event_section, AboutInfo{package.name, package.version.to_string()}));
     sections.push_back(std::make_unique<ChannelSection>());
     return sections;
 }

@@ -1,0 +1,319 @@
+// Menu trees as GTK widgets. Each widget built for a node holds a reference to the node (so a node
+// the page has let go of still works while it shows) and is listed with it, so that a change reaches
+// every place the node shows: an item's label, sensitivity, check mark, accelerator and icon are set
+// in place, and a menu whose items changed gets its items built anew.
+
+#include "hull/gtk/menu.hpp"
+
+#include "hull/gtk/gobject_ptr.hpp"
+
+#include <algorithm>
+
+namespace hull::gtk {
+namespace {
+
+constexpr const char* node_key = "hull-menu-node";
+constexpr const char* label_key = "hull-menu-label"; // an icon item's label
+constexpr const char* image_key = "hull-menu-image"; // an icon item's picture
+constexpr const char* accel_key_key = "hull-menu-accel-key";
+constexpr const char* accel_mods_key = "hull-menu-accel-mods";
+constexpr int icon_size = 16;
+
+using NodePtr = std::shared_ptr<MenuNode>;
+
+const NodePtr* node_of(GtkWidget* widget)
+{
+    return static_cast<const NodePtr*>(g_object_get_data(G_OBJECT(widget), node_key));
+}
+
+void attach_node(GtkWidget* widget, const NodePtr& node)
+{
+    g_object_set_data_full(
+        G_OBJECT(widget), node_key, new NodePtr(node), [](gpointer held) { delete static_cast<NodePtr*>(held); });
+}
+
+GdkModifierType modifiers_of(const Accelerator& accelerator)
+{
+    int mods = 0;
+    if (accelerator.ctrl)
+        mods |= GDK_CONTROL_MASK;
+    if (accelerator.shift)
+        mods |= GDK_SHIFT_MASK;
+    if (accelerator.alt)
+        mods |= GDK_MOD1_MASK;
+    if (accelerator.super)
+        mods |= GDK_SUPER_MASK;
+    return GdkModifierType(mods);
+}
+
+void set_accelerator(GtkWidget* item, GtkAccelGroup* group, const std::optional<Accelerator>& accelerator)
+{
+    const guint old_key = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), accel_key_key));
+    const auto old_mods = GdkModifierType(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), accel_mods_key)));
+    const guint key = accelerator ? gdk_keyval_from_name(accelerator->key.c_str()) : 0;
+    const GdkModifierType mods = accelerator ? modifiers_of(*accelerator) : GdkModifierType(0);
+    if (key == old_key && mods == old_mods)
+        return;
+    if (old_key != 0)
+        gtk_widget_remove_accelerator(item, group, old_key, old_mods);
+    // The core only passes keysym names; one GDK does not know is left unbound rather than guessed.
+    const bool usable = key != 0 && key != GDK_KEY_VoidSymbol;
+    if (usable)
+        gtk_widget_add_accelerator(item, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
+    g_object_set_data(G_OBJECT(item), accel_key_key, GUINT_TO_POINTER(usable ? key : 0));
+    g_object_set_data(G_OBJECT(item), accel_mods_key, GUINT_TO_POINTER(usable ? guint(mods) : 0));
+}
+
+void set_icon(GtkImage* image, const MenuIcon& icon)
+{
+    if (!icon.theme_name.empty()) {
+        gtk_image_set_from_icon_name(image, icon.theme_name.c_str(), GTK_ICON_SIZE_MENU);
+        return;
+    }
+    if (!icon.image) {
+        gtk_image_clear(image);
+        return;
+    }
+    const RgbaImage& pixels = *icon.image;
+    GBytesPtr bytes(g_bytes_new(pixels.rgba.data(), pixels.rgba.size()));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(),
+                                                           GDK_COLORSPACE_RGB,
+                                                           TRUE,
+                                                           8,
+                                                           static_cast<int>(pixels.width),
+                                                           static_cast<int>(pixels.height),
+                                                           static_cast<int>(pixels.width * 4)));
+    // A menu shows small icons; a larger picture is scaled down keeping its proportions.
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(image));
+    const int limit = icon_size * scale;
+    if (pixels.width > std::uint32_t(limit) || pixels.height > std::uint32_t(limit)) {
+        const double factor = double(limit) / std::max(pixels.width, pixels.height);
+        pixbuf.reset(gdk_pixbuf_scale_simple(pixbuf.get(),
+                                             std::max(1, int(pixels.width * factor)),
+                                             std::max(1, int(pixels.height * factor)),
+                                             GDK_INTERP_BILINEAR));
+    }
+    GlibPtr<cairo_surface_t, cairo_surface_destroy> surface(
+        gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr));
+    gtk_image_set_from_surface(image, surface.get());
+}
+
+// The nodes a menu shell lists now, in order.
+std::vector<const MenuNode*> listed_nodes(GtkWidget* shell)
+{
+    std::vector<const MenuNode*> listed;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* child = children; child; child = child->next) {
+        const NodePtr* node = node_of(GTK_WIDGET(child->data));
+        listed.push_back(node ? node->get() : nullptr);
+    }
+    g_list_free(children);
+    return listed;
+}
+
+} // namespace
+
+MenuWidgets::MenuWidgets(Actions actions)
+    : m_actions(std::move(actions))
+{
+}
+
+MenuWidgets::~MenuWidgets()
+{
+    // The widgets may outlive this object (GTK destroys windows later); they must not call back.
+    for (const Shown& shown : m_shown)
+        g_signal_handlers_disconnect_by_data(shown.widget, this);
+}
+
+GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
+{
+    GtkWidget* bar = gtk_menu_bar_new();
+    remember(menu, bar, true, window, accelerators);
+    fill(bar, *menu, window, accelerators);
+    return bar;
+}
+
+Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWidget* over, GtkAccelGroup* accelerators,
+                          std::optional<Point> at)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(over);
+    GdkWindow* surface = gtk_widget_get_window(toplevel);
+    if (!surface || !gtk_widget_get_mapped(over))
+        return Error{"the window `" + window + "` is not on screen"};
+
+    // Where to open, in the top-level window's coordinates: `at` is a point of the web view's.
+    int x = 0, y = 0;
+    if (at) {
+        gtk_widget_translate_coordinates(over, toplevel, at->x, at->y, &x, &y);
+    } else {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (pointer)
+            gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
+    }
+
+    GtkWidget* popup = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(popup), accelerators);
+    remember(menu, popup, true, window, accelerators);
+    fill(popup, *menu, window, accelerators);
+    gtk_widget_show_all(popup);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), over, nullptr);
+    // Closed (an item chosen, a click elsewhere, Escape): gone once the chosen item has been activated,
+    // which GTK does after closing the menu.
+    g_signal_connect(popup,
+                     "deactivate",
+                     G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT_IDLE,
+                             [](gpointer held) {
+                                 gtk_widget_destroy(GTK_WIDGET(held));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             g_object_ref(shell),
+                             g_object_unref);
+                     }),
+                     nullptr);
+    const GdkRectangle point{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    return Ok{};
+}
+
+void MenuWidgets::changed(const MenuNode& node)
+{
+    std::vector<Shown> showing;
+    std::ranges::copy_if(m_shown, std::back_inserter(showing), [&](const Shown& shown) { return shown.node == &node; });
+    for (const Shown& shown : showing) {
+        // An earlier step may have destroyed it (a shell built anew drops its items' widgets).
+        if (std::ranges::none_of(m_shown, [&](const Shown& still) { return still.widget == shown.widget; }))
+            continue;
+        if (!shown.is_shell) {
+            show_state(shown);
+            continue;
+        }
+        std::vector<const MenuNode*> wanted;
+        for (const NodePtr& item : node.items())
+            wanted.push_back(item.get());
+        if (listed_nodes(shown.widget) == wanted)
+            continue;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(shown.widget));
+        for (GList* child = children; child; child = child->next)
+            gtk_widget_destroy(GTK_WIDGET(child->data));
+        g_list_free(children);
+        fill(shown.widget, node, shown.window, shown.accelerators);
+    }
+}
+
+void MenuWidgets::fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators)
+{
+    for (const NodePtr& item : holder.items()) {
+        GtkWidget* widget = item_widget(item, window, accelerators);
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
+        gtk_widget_show_all(widget);
+    }
+}
+
+GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& window, GtkAccelGroup* accelerators)
+{
+    GtkWidget* item = nullptr;
+    switch (node->type) {
+    case MenuKind::check:
+        item = gtk_check_menu_item_new_with_mnemonic(node->text.c_str());
+        break;
+    case MenuKind::icon: {
+        item = gtk_menu_item_new();
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        GtkWidget* image = gtk_image_new();
+        gtk_image_set_pixel_size(GTK_IMAGE(image), icon_size);
+        GtkWidget* label = gtk_accel_label_new(node->text.c_str());
+        gtk_label_set_use_underline(GTK_LABEL(label), TRUE);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+        gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(item), box);
+        g_object_set_data(G_OBJECT(item), label_key, label);
+        g_object_set_data(G_OBJECT(item), image_key, image);
+        break;
+    }
+    case MenuKind::predefined:
+        if (node->is_separator()) {
+            item = gtk_separator_menu_item_new();
+            break;
+        }
+        [[fallthrough]];
+    case MenuKind::normal:
+    case MenuKind::submenu:
+    case MenuKind::menu:
+        item = gtk_menu_item_new_with_mnemonic(node->text.c_str());
+        break;
+    }
+    remember(node, item, false, window, accelerators);
+    if (node->type == MenuKind::submenu) {
+        GtkWidget* submenu = gtk_menu_new();
+        gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
+        remember(node, submenu, true, window, accelerators);
+        fill(submenu, *node, window, accelerators);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    }
+    show_state(Shown{node.get(), item, false, window, accelerators});
+    g_signal_connect(item, "activate", G_CALLBACK(&MenuWidgets::on_activate), this);
+    return item;
+}
+
+void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, bool is_shell, const std::string& window,
+                           GtkAccelGroup* accelerators)
+{
+    if (!is_shell || node->type == MenuKind::menu)
+        attach_node(widget, node);
+    m_shown.push_back(Shown{node.get(), widget, is_shell, window, accelerators});
+    g_signal_connect(widget, "destroy", G_CALLBACK(&MenuWidgets::on_destroy), this);
+}
+
+void MenuWidgets::show_state(const Shown& shown)
+{
+    const MenuNode& node = *shown.node;
+    GtkWidget* item = shown.widget;
+    if (node.is_separator())
+        return;
+    if (auto* label = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(item), label_key)))
+        gtk_label_set_text_with_mnemonic(label, node.text.c_str());
+    else
+        gtk_menu_item_set_label(GTK_MENU_ITEM(item), node.text.c_str());
+    gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
+    gtk_widget_set_sensitive(item, node.enabled);
+    if (node.type == MenuKind::check) {
+        // Setting the mark activates the item in GTK 3; that is not the user choosing it.
+        m_updating = true;
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
+        m_updating = false;
+    }
+    if (auto* image = static_cast<GtkImage*>(g_object_get_data(G_OBJECT(item), image_key)))
+        set_icon(image, node.icon);
+    if (node.type != MenuKind::submenu)
+        set_accelerator(item, shown.accelerators, node.accelerator);
+}
+
+void MenuWidgets::on_activate(GtkMenuItem* item, gpointer self)
+{
+    auto* widgets = static_cast<MenuWidgets*>(self);
+    const NodePtr* node = node_of(GTK_WIDGET(item));
+    if (widgets->m_updating || !node || (*node)->type == MenuKind::submenu)
+        return;
+    const auto shown =
+        std::ranges::find_if(widgets->m_shown, [&](const Shown& s) { return s.widget == GTK_WIDGET(item); });
+    if (shown == widgets->m_shown.end())
+        return;
+    const std::string window = shown->window;
+    const NodePtr chosen = *node; // the widget may go while the page hears of it
+    if (chosen->type == MenuKind::predefined)
+        widgets->m_actions.predefined(window, *chosen);
+    else
+        widgets->m_actions.chosen(window, chosen);
+}
+
+void MenuWidgets::on_destroy(GtkWidget* widget, gpointer self)
+{
+    std::erase_if(static_cast<MenuWidgets*>(self)->m_shown, [&](const Shown& shown) { return shown.widget == widget; });
+}
+
+} // namespace hull::gtk

@@ -1,0 +1,70 @@
+#pragma once
+
+// The core's menu trees shown as GTK menus (see menu.cpp).
+
+#include "hull/backend.hpp"
+#include "hull/menu/menu.hpp"
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hull::gtk {
+
+// Builds GTK menus from menu trees and keeps every widget it built in line with its node: one node may
+// show in several places at once (two windows' menu bars and an open pop-up).
+class MenuWidgets {
+public:
+    // What a chosen item leads to: a predefined item's job, done for the window it was chosen in, or
+    // a report of any other item.
+    struct Actions {
+        std::function<void(const std::string& window, const MenuNode& item)> predefined;
+        MenuChoice chosen;
+    };
+
+    explicit MenuWidgets(Actions actions);
+    MenuWidgets(const MenuWidgets&) = delete;
+    MenuWidgets& operator=(const MenuWidgets&) = delete;
+    ~MenuWidgets();
+
+    // A new menu bar (floating) with `menu`'s items, for the window `window`, its accelerators in
+    // `accelerators` (the window's group).
+    [[nodiscard]] GtkWidget* menu_bar(const std::string& window, const std::shared_ptr<MenuNode>& menu,
+                                      GtkAccelGroup* accelerators);
+    // Pops `menu` up over `over` (the window's web view) at `at`, or at the pointer. The pop-up goes
+    // once it is closed.
+    // Fails when `over` is not on screen.
+    [[nodiscard]] Status popup(const std::string& window, const std::shared_ptr<MenuNode>& menu, GtkWidget* over,
+                               GtkAccelGroup* accelerators, std::optional<Point> at);
+    // `node` changed: every widget that shows it follows.
+    void changed(const MenuNode& node);
+
+private:
+    // A widget this object built for a node: an item, or a menu shell that lists a node's items.
+    struct Shown {
+        const MenuNode* node;
+        GtkWidget* widget;
+        bool is_shell;
+        std::string window;
+        GtkAccelGroup* accelerators;
+    };
+
+    void fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators);
+    [[nodiscard]] GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node, const std::string& window,
+                                         GtkAccelGroup* accelerators);
+    void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, bool is_shell, const std::string& window,
+                  GtkAccelGroup* accelerators);
+    void show_state(const Shown& shown);
+
+    static void on_activate(GtkMenuItem* item, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+
+    Actions m_actions;
+    std::vector<Shown> m_shown;
+    bool m_updating = false; // a check item's mark is being set by changed(), not by the user
+};
+
+} // namespace hull::gtk

@@ -1,0 +1,313 @@
+#include "hull/menu/menu.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace hull {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, MenuKind>, 6> kind_names{{
+    {"menu", MenuKind::menu},
+    {"submenu", MenuKind::submenu},
+    {"normal", MenuKind::normal},
+    {"check", MenuKind::check},
+    {"icon", MenuKind::icon},
+    {"predefined", MenuKind::predefined},
+}};
+
+struct PredefinedRow {
+    std::string_view name;
+    PredefinedItem item;
+    std::string_view text; // "_" marks the mnemonic; the about item names the application instead
+    std::string_view accelerator;
+};
+
+constexpr std::array<PredefinedRow, 12> predefined_rows{{
+    {"separator", PredefinedItem::separator, "", ""},
+    {"copy", PredefinedItem::copy, "_Copy", "Ctrl+C"},
+    {"cut", PredefinedItem::cut, "Cu_t", "Ctrl+X"},
+    {"paste", PredefinedItem::paste, "_Paste", "Ctrl+V"},
+    {"select_all", PredefinedItem::select_all, "Select _All", "Ctrl+A"},
+    {"undo", PredefinedItem::undo, "_Undo", "Ctrl+Z"},
+    {"redo", PredefinedItem::redo, "_Redo", "Ctrl+Shift+Z"},
+    {"minimize", PredefinedItem::minimize, "Mi_nimise", ""},
+    {"maximize", PredefinedItem::maximize, "Ma_ximise", ""},
+    {"close_window", PredefinedItem::close_window, "_Close Window", "Ctrl+W"},
+    {"quit", PredefinedItem::quit, "_Quit", "Ctrl+Q"},
+    {"about", PredefinedItem::about, "", ""},
+}};
+
+const PredefinedRow& row_of(PredefinedItem item)
+{
+    return *std::ranges::find(predefined_rows, item, &PredefinedRow::item);
+}
+
+// Modifier spellings, lower case.
+struct ModifierRow {
+    std::string_view name;
+    bool Accelerator::*flag;
+};
+constexpr std::array<ModifierRow, 11> modifier_rows{{
+    {"ctrl", &Accelerator::ctrl},
+    {"control", &Accelerator::ctrl},
+    {"cmdorctrl", &Accelerator::ctrl},
+    {"commandorcontrol", &Accelerator::ctrl},
+    {"shift", &Accelerator::shift},
+    {"alt", &Accelerator::alt},
+    {"option", &Accelerator::alt},
+    {"super", &Accelerator::super},
+    {"meta", &Accelerator::super},
+    {"cmd", &Accelerator::super},
+    {"command", &Accelerator::super},
+}};
+
+// Keys by name (lower case) and the punctuation marks, with their keysym names.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 37> named_keys{{
+    {"enter", "Return"},
+    {"return", "Return"},
+    {"space", "space"},
+    {"tab", "Tab"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"backspace", "BackSpace"},
+    {"delete", "Delete"},
+    {"insert", "Insert"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "Page_Up"},
+    {"pagedown", "Page_Down"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"plus", "plus"},
+    {"minus", "minus"},
+    {",", "comma"},
+    {".", "period"},
+    {"-", "minus"},
+    {"=", "equal"},
+    {"/", "slash"},
+    {";", "semicolon"},
+    {"'", "apostrophe"},
+    {"[", "bracketleft"},
+    {"]", "bracketright"},
+    {"\\", "backslash"},
+    {"`", "grave"},
+    {"arrowup", "Up"},
+    {"arrowdown", "Down"},
+    {"arrowleft", "Left"},
+    {"arrowright", "Right"},
+    {"del", "Delete"},
+    {"comma", "comma"},
+    {"period", "period"},
+}};
+
+std::optional<std::string> key_name(std::string_view lower)
+{
+    if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9')))
+        return std::string(lower);
+    for (const auto& [name, keysym] : named_keys) {
+        if (name == lower)
+            return std::string(keysym);
+    }
+    // F1 to F24.
+    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f') {
+        int number = 0;
+        for (char digit : lower.substr(1)) {
+            if (digit < '0' || digit > '9')
+                return std::nullopt;
+            number = number * 10 + (digit - '0');
+        }
+        if (number >= 1 && number <= 24 && lower[1] != '0')
+            return "F" + std::to_string(number);
+    }
+    return std::nullopt;
+}
+
+std::string lower_case(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+} // namespace
+
+MenuNode::~MenuNode()
+{
+    for (const auto& item : m_items)
+        item->m_parent = nullptr;
+}
+
+Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items)
+{
+    if (!holds_items())
+        return Error{"a " + std::string(menu_kind_name(type)) + " item holds no items"};
+    if (position > m_items.size())
+        return Error{"position " + std::to_string(position) + " is past the end of a menu with " +
+                     std::to_string(m_items.size()) + " items"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MenuNode& item = *items[i];
+        const std::string which = "item " + std::to_string(i) + " (`" + item.id + "`)";
+        if (item.type == MenuKind::menu)
+            return Error{which + " is a menu, which is never an item: make it a submenu"};
+        if (item.m_parent != nullptr)
+            return Error{which + " is in a menu already; remove it from there first"};
+        for (const MenuNode* holder = this; holder != nullptr; holder = holder->m_parent) {
+            if (holder == &item)
+                return Error{which + " would hold itself"};
+        }
+        if (std::find(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i), items[i]) !=
+            items.begin() + static_cast<std::ptrdiff_t>(i))
+            return Error{which + " is listed twice"};
+    }
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(), items.end());
+    for (const auto& item : items)
+        item->m_parent = this;
+    return Ok{};
+}
+
+Status MenuNode::remove(const MenuNode& item)
+{
+    const auto found = std::ranges::find_if(m_items, [&](const auto& held) { return held.get() == &item; });
+    if (found == m_items.end())
+        return Error{"`" + item.id + "` is not an item of this menu"};
+    (*found)->m_parent = nullptr;
+    m_items.erase(found);
+    return Ok{};
+}
+
+Result<std::shared_ptr<MenuNode>> MenuNode::remove_at(std::size_t position)
+{
+    if (position >= m_items.size())
+        return Error{"there is no item at position " + std::to_string(position) + " of a menu with " +
+                     std::to_string(m_items.size()) + " items"};
+    std::shared_ptr<MenuNode> item = m_items[position];
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(position));
+    item->m_parent = nullptr;
+    return item;
+}
+
+std::shared_ptr<MenuNode> MenuNode::find(std::string_view item_id) const
+{
+    for (const auto& item : m_items) {
+        if (item->id == item_id)
+            return item;
+        if (auto inner = item->find(item_id))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::string_view menu_kind_name(MenuKind kind)
+{
+    return std::ranges::find(kind_names, kind, &std::pair<std::string_view, MenuKind>::second)->first;
+}
+
+std::optional<MenuKind> menu_kind_from_name(std::string_view name)
+{
+    const auto row = std::ranges::find(kind_names, name, &std::pair<std::string_view, MenuKind>::first);
+    return row == kind_names.end() ? std::nullopt : std::optional(row->second);
+}
+
+std::optional<PredefinedItem> predefined_item_from_name(std::string_view name)
+{
+    const auto row = std::ranges::find(predefined_rows, name, &PredefinedRow::name);
+    return row == predefined_rows.end() ? std::nullopt : std::optional(row->item);
+}
+
+std::string predefined_text(PredefinedItem item, const AboutInfo& about)
+{
+    if (item == PredefinedItem::about)
+        return "_About " + about.name;
+    return std::string(row_of(item).text);
+}
+
+std::optional<Accelerator> predefined_accelerator(PredefinedItem item)
+{
+    const std::string_view text = row_of(item).accelerator;
+    if (text.empty())
+        return std::nullopt;
+    return parse_accelerator(text).value();
+}
+
+Result<Accelerator> parse_accelerator(std::string_view text)
+{
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    if (text.empty())
+        return Error{"an accelerator is not empty: write a key, such as \"Ctrl+Q\""};
+    // The key "+" is written as itself: "Ctrl++", or "+" alone.
+    const bool plus_key = text == "+" || text.ends_with("++");
+    std::string_view rest = plus_key ? text.substr(0, text.size() - 1) : text;
+    std::vector<std::string_view> parts;
+    while (!rest.empty() || !plus_key) {
+        const std::size_t end = std::min(rest.find('+'), rest.size());
+        parts.push_back(rest.substr(0, end));
+        if (end == rest.size())
+            break;
+        rest.remove_prefix(end + 1);
+        if (plus_key && rest.empty())
+            break;
+    }
+    Accelerator accelerator;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string lower = lower_case(parts[i]);
+        if (lower.empty())
+            return Error{quoted + " has an empty part between two \"+\""};
+        if (i + 1 == parts.size() && !plus_key) {
+            auto key = key_name(lower);
+            if (!key)
+                return Error{"`" + std::string(parts[i]) + "` in " + quoted +
+                             " is not a key: write a letter, a digit, a punctuation mark, F1 to F24 or a key name "
+                             "such as Enter or PageUp"};
+            accelerator.key = std::move(*key);
+            return accelerator;
+        }
+        const auto modifier = std::ranges::find(modifier_rows, lower, &ModifierRow::name);
+        if (modifier == modifier_rows.end())
+            return Error{"`" + std::string(parts[i]) + "` in " + quoted +
+                         " is not a modifier (Ctrl, Shift, Alt or Super); only the last part names the key"};
+        accelerator.*(modifier->flag) = true;
+    }
+    accelerator.key = "plus";
+    return accelerator;
+}
+
+std::shared_ptr<MenuNode> make_default_menu(const AboutInfo& about, const std::function<std::string()>& next_id)
+{
+    auto item = [&](PredefinedItem which) {
+        auto node = std::make_shared<MenuNode>(MenuKind::predefined, next_id());
+        node->predefined = which;
+        node->about = about;
+        node->text = predefined_text(which, about);
+        node->accelerator = predefined_accelerator(which);
+        return node;
+    };
+    auto submenu = [&](std::string text, std::vector<std::shared_ptr<MenuNode>> items) {
+        auto node = std::make_shared<MenuNode>(MenuKind::submenu, next_id());
+        node->text = std::move(text);
+        (void)node->insert(0, items);
+        return node;
+    };
+    using P = PredefinedItem;
+    auto root = std::make_shared<MenuNode>(MenuKind::menu, next_id());
+    const std::vector<std::shared_ptr<MenuNode>> submenus{
+        submenu(about.name.empty() ? "_App" : about.name, {item(P::about), item(P::separator), item(P::quit)}),
+        submenu("_Edit",
+                {item(P::undo),
+                 item(P::redo),
+                 item(P::separator),
+                 item(P::cut),
+                 item(P::copy),
+                 item(P::paste),
+                 item(P::separator),
+                 item(P::select_all)}),
+        submenu("_Window", {item(P::minimize), item(P::maximize), item(P::separator), item(P::close_window)}),
+    };
+    (void)root->insert(0, submenus);
+    return root;
+}
+
+} // namespace hull

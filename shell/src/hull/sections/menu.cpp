@@ -1,0 +1,481 @@
+#include "hull/sections/menu.hpp"
+
+#include "hull/bridge/args.hpp"
+#include "hull/sections/image.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace hull {
+namespace {
+
+bool has_text(const MenuNode& node) { return node.type != MenuKind::menu && !node.is_separator(); }
+bool has_state(const MenuNode& node) { return has_text(node); }
+bool is_check(const MenuNode& node) { return node.type == MenuKind::check; }
+bool is_icon(const MenuNode& node) { return node.type == MenuKind::icon; }
+bool takes_accelerator(const MenuNode& node)
+{
+    return node.type == MenuKind::normal || node.type == MenuKind::check || node.type == MenuKind::icon ||
+           (node.type == MenuKind::predefined && !node.is_separator());
+}
+bool holds_items(const MenuNode& node) { return node.holds_items(); }
+
+std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.type)); }
+
+// A member of the `options` object: missing and null both read as not given.
+const Json* member(const Json& object, std::string_view name)
+{
+    const auto it = object.find(name);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+Error wrong_type(const Invocation& call, std::string_view key, std::string_view name, const Json& value,
+                 std::string_view expected)
+{
+    return invalid_arg(call,
+                       key,
+                       "`" + std::string(name) + "` is " + describe_json_value(value) + ", expected " +
+                           std::string(expected));
+}
+
+Result<bool> bool_arg(const Invocation& call, std::string_view key)
+{
+    HULL_TRY(value, required_arg(call, key));
+    if (!value->is_boolean())
+        return invalid_arg(call, key, "invalid type: " + describe_json_value(*value) + ", expected a boolean");
+    return value->get<bool>();
+}
+
+Result<std::size_t> position_arg(const Invocation& call)
+{
+    HULL_TRY(position, u32_arg(call, "position"));
+    return std::size_t{position};
+}
+
+} // namespace
+
+MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events,
+                         AboutInfo about)
+    : Section("menu",
+              {
+                  {"new", [this](const Invocation& call) { return make(call); }},
+                  {"append", [this](const Invocation& call) { return add_items(call, std::nullopt); }},
+                  {"prepend", [this](const Invocation& call) { return add_items(call, 0); }},
+                  {"insert",
+                   [this](const Invocation& call) -> Result<Json> {
+                       HULL_TRY(position, position_arg(call));
+                       return add_items(call, position);
+                   }},
+                  {"remove", [this](const Invocation& call) { return remove(call); }},
+                  {"remove_at", [this](const Invocation& call) { return remove_at(call); }},
+                  {"items", [this](const Invocation& call) { return items(call); }},
+                  {"get", [this](const Invocation& call) { return get(call); }},
+                  {"popup", [this](const Invocation& call) { return popup(call); }},
+                  {"create_default", [this](const Invocation& call) { return create_default(call); }},
+                  {"set_as_app_menu", [this](const Invocation& call) { return set_as_app_menu(call); }},
+                  {"set_as_window_menu", [this](const Invocation& call) { return set_as_window_menu(call); }},
+                  {"text", [this](const Invocation& call) { return text(call); }},
+                  {"set_text", [this](const Invocation& call) { return set_text(call); }},
+                  {"is_enabled", [this](const Invocation& call) { return is_enabled(call); }},
+                  {"set_enabled", [this](const Invocation& call) { return set_enabled(call); }},
+                  {"set_accelerator", [this](const Invocation& call) { return set_accelerator(call); }},
+                  // Menus of another desktop's application menu bar; this one has no such place.
+                  {"set_as_windows_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
+                  {"set_as_help_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
+                  {"is_checked", [this](const Invocation& call) { return is_checked(call); }},
+                  {"set_checked", [this](const Invocation& call) { return set_checked(call); }},
+                  {"set_icon", [this](const Invocation& call) { return set_icon(call); }},
+              })
+    , m_resources(std::move(resources))
+    , m_backend(backend)
+    , m_events(events)
+    , m_about(std::move(about))
+{
+    m_backend.on_menu_item_chosen([this](std::string_view window, const NodePtr& item) { chosen(window, item); });
+}
+
+void MenuSection::chosen(std::string_view window, const NodePtr& item)
+{
+    // The toolkit has already turned a check item's mark over on screen; the tree follows, and so does
+    // every other place that shows the item.
+    if (item->type == MenuKind::check) {
+        item->checked = !item->checked;
+        m_backend.menu_changed(*item);
+    }
+    m_events.deliver(menu_event_name, EventTarget{EventTarget::Kind::label, std::string(window)}, Json(item->id));
+}
+
+std::string MenuSection::next_id() { return "hull-menu-" + std::to_string(++m_last_generated_id); }
+
+Result<MenuSection::NodePtr> MenuSection::node_arg(const Invocation& call, std::string_view key) const
+{
+    return resource_arg<MenuNode>(call, *m_resources, key);
+}
+
+Result<MenuSection::NodePtr> MenuSection::node_with(const Invocation& call, std::string_view what,
+                                                    bool (*has)(const MenuNode&)) const
+{
+    HULL_TRY(node, node_arg(call));
+    if (!has(*node))
+        return invalid_arg(call,
+                           "rid",
+                           "a " + kind_text(*node) + (node->is_separator() ? " separator" : "") + " has no " +
+                               std::string(what));
+    return node;
+}
+
+Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocation& call, std::string_view key) const
+{
+    HULL_TRY(value, required_arg(call, key));
+    const bool one = value->is_number();
+    if (!one && !value->is_array())
+        return invalid_arg(
+            call, key, "invalid type: " + describe_json_value(*value) + ", expected a rid or a list of rids");
+    std::vector<NodePtr> nodes;
+    for (const Json& item : one ? Json::array({*value}) : *value) {
+        if (!item.is_number_unsigned() || item.get<std::uint64_t>() > std::numeric_limits<ResourceId>::max())
+            return invalid_arg(
+                call, key, "item " + std::to_string(nodes.size()) + " is " + describe_json_value(item) + ", not a rid");
+        auto node = m_resources->get<MenuNode>(call.caller.webview, item.get<ResourceId>());
+        if (!node)
+            return invalid_arg(call, key, node.error());
+        nodes.push_back(std::move(node).value());
+    }
+    return nodes;
+}
+
+Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view key, const Json& value)
+{
+    MenuIcon icon;
+    if (value.is_string()) {
+        icon.theme_name = value.get<std::string>();
+        if (icon.theme_name.empty())
+            return invalid_arg(call, key, "an icon name is not empty");
+        return icon;
+    }
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<ResourceId>::max()) {
+        auto image = m_resources->get<ImageResource>(call.caller.webview, value.get<ResourceId>());
+        if (!image)
+            return invalid_arg(call, key, image.error());
+        // A copy: the image may be closed while the item still shows it.
+        icon.image = image.value()->pixels;
+        return icon;
+    }
+    if (value.is_array()) {
+        if (value.size() > max_encoded_image_bytes)
+            return invalid_arg(call,
+                               key,
+                               "holds more than the " + std::to_string(max_encoded_image_bytes) +
+                                   " bytes an encoded image may have");
+        Bytes bytes;
+        bytes.reserve(value.size());
+        for (const Json& byte : value) {
+            if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255)
+                return invalid_arg(call,
+                                   key,
+                                   "item " + std::to_string(bytes.size()) + " is " + describe_json_value(byte) +
+                                       ", not a byte (a whole number from 0 to 255)");
+            bytes.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+        }
+        auto decoded = m_backend.decode_image(bytes);
+        if (!decoded)
+            return invalid_arg(call, key, "the icon cannot be read: " + decoded.error());
+        icon.image = std::move(decoded).value();
+        return icon;
+    }
+    return invalid_arg(call,
+                       key,
+                       "invalid type: " + describe_json_value(value) +
+                           ", expected an image's rid, an icon name or an array of bytes");
+}
+
+Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)
+{
+    const auto held = m_resources->get<MenuNode>(call.caller.webview, node->resource_id);
+    if (!held || held.value() != node) {
+        HULL_TRY(id, m_resources->add(call.caller.webview, node));
+        node->resource_id = id;
+    }
+    return Json::array({node->resource_id, kind_text(*node)});
+}
+
+Result<std::string> MenuSection::window_arg(const Invocation& call) const
+{
+    HULL_TRY(window, optional_string_arg(call, "window"));
+    return window ? *window : call.caller.window;
+}
+
+Result<Json> MenuSection::make(const Invocation& call)
+{
+    HULL_TRY(kind_name, string_arg(call, "kind"));
+    const auto kind = menu_kind_from_name(kind_name);
+    if (!kind)
+        return invalid_arg(call,
+                           "kind",
+                           "`" + kind_name +
+                               "` is not a kind of menu node: menu, submenu, normal, check, icon or "
+                               "predefined");
+    const Json* given = optional_arg(call, "options");
+    const Json options = given && !given->is_null() ? *given : Json::object();
+    if (!options.is_object())
+        return invalid_arg(call, "options", "invalid type: " + describe_json_value(options) + ", expected a map");
+
+    std::string id;
+    if (const Json* value = member(options, "id")) {
+        if (!value->is_string() || value->get_ref<const std::string&>().empty())
+            return wrong_type(call, "options", "id", *value, "a text that is not empty");
+        id = value->get<std::string>();
+    } else {
+        id = next_id();
+    }
+    auto node = std::make_shared<MenuNode>(*kind, std::move(id));
+    node->about = m_about;
+
+    if (*kind == MenuKind::predefined) {
+        const Json* item = member(options, "item");
+        if (!item || !item->is_string())
+            return invalid_arg(call,
+                               "options",
+                               "a predefined item names its `item`: separator, copy, cut, paste, "
+                               "select_all, undo, redo, minimize, maximize, close_window, quit or "
+                               "about");
+        const auto which = predefined_item_from_name(item->get<std::string>());
+        if (!which)
+            return invalid_arg(call, "options", "`" + item->get<std::string>() + "` is not a predefined item");
+        node->predefined = *which;
+        node->text = predefined_text(*which, m_about);
+        node->accelerator = predefined_accelerator(*which);
+    }
+    if (const Json* value = member(options, "text")) {
+        if (!value->is_string())
+            return wrong_type(call, "options", "text", *value, "a string");
+        if (!has_text(*node))
+            return invalid_arg(
+                call, "options", "a " + kind_name + (node->is_separator() ? " separator" : "") + " has no text");
+        node->text = value->get<std::string>();
+    }
+    if (const Json* value = member(options, "enabled")) {
+        if (!value->is_boolean())
+            return wrong_type(call, "options", "enabled", *value, "a boolean");
+        node->enabled = value->get<bool>();
+    }
+    if (const Json* value = member(options, "checked")) {
+        if (!value->is_boolean())
+            return wrong_type(call, "options", "checked", *value, "a boolean");
+        if (*kind != MenuKind::check)
+            return invalid_arg(call, "options", "only a check item is checked");
+        node->checked = value->get<bool>();
+    }
+    if (const Json* value = member(options, "accelerator")) {
+        if (!value->is_string())
+            return wrong_type(call, "options", "accelerator", *value, "a string");
+        if (!takes_accelerator(*node))
+            return invalid_arg(call, "options", "a " + kind_name + " has no accelerator");
+        auto accelerator = parse_accelerator(value->get<std::string>());
+        if (!accelerator)
+            return invalid_arg(call, "options", accelerator.error());
+        node->accelerator = std::move(accelerator).value();
+    }
+    if (const Json* value = member(options, "icon")) {
+        if (*kind != MenuKind::icon)
+            return invalid_arg(call, "options", "only an icon item has an icon");
+        HULL_TRY(icon, icon_from(call, "options", *value));
+        node->icon = std::move(icon);
+    }
+    if (const Json* value = member(options, "items")) {
+        if (!node->holds_items())
+            return invalid_arg(call, "options", "a " + kind_name + " item holds no items");
+        Invocation inner = call;
+        inner.args = Json{{"items", *value}};
+        HULL_TRY(items, nodes_arg(inner, "items"));
+        if (auto added = node->insert(0, items); !added)
+            return invalid_arg(call, "options", added.error());
+    }
+    return answer_node(call, node);
+}
+
+Result<Json> MenuSection::add_items(const Invocation& call, std::optional<std::size_t> position)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    HULL_TRY(items, nodes_arg(call, "items"));
+    if (position > menu->items().size())
+        return invalid_arg(call,
+                           "position",
+                           "the menu has " + std::to_string(menu->items().size()) +
+                               " items; the position is at most that");
+    if (auto added = menu->insert(position.value_or(menu->items().size()), items); !added)
+        return invalid_arg(call, "items", added.error());
+    m_backend.menu_changed(*menu);
+    return Json();
+}
+
+Result<Json> MenuSection::remove(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    HULL_TRY(item, node_arg(call, "item"));
+    if (auto removed = menu->remove(*item); !removed)
+        return invalid_arg(call, "item", removed.error());
+    m_backend.menu_changed(*menu);
+    return Json();
+}
+
+Result<Json> MenuSection::remove_at(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    HULL_TRY(position, position_arg(call));
+    auto removed = menu->remove_at(position);
+    if (!removed)
+        return invalid_arg(call, "position", removed.error());
+    m_backend.menu_changed(*menu);
+    return answer_node(call, removed.value());
+}
+
+Result<Json> MenuSection::items(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    Json list = Json::array();
+    for (const NodePtr& item : menu->items()) {
+        HULL_TRY(answer, answer_node(call, item));
+        list.push_back(std::move(answer));
+    }
+    return list;
+}
+
+Result<Json> MenuSection::get(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    HULL_TRY(id, string_arg(call, "id"));
+    const NodePtr found = menu->find(id);
+    return found ? answer_node(call, found) : Result<Json>(Json());
+}
+
+Result<Json> MenuSection::popup(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    HULL_TRY(window, window_arg(call));
+    std::optional<Point> at;
+    if (const Json* value = optional_arg(call, "at"); value && !value->is_null()) {
+        const auto coordinate = [&](const char* name) -> Result<int> {
+            const auto it = value->is_object() ? value->find(name) : value->end();
+            if (it == value->end() || !it->is_number() || !(std::abs(it->get<double>()) < 1e6))
+                return invalid_arg(call, "at", "expected a map {x, y} of numbers of the window's logical pixels");
+            return static_cast<int>(it->get<double>());
+        };
+        HULL_TRY(x, coordinate("x"));
+        HULL_TRY(y, coordinate("y"));
+        at = Point{x, y};
+    }
+    if (menu->items().empty())
+        return invalid_arg(call, "rid", "the menu has no items to show");
+    if (auto shown = m_backend.popup_menu(window, menu, at); !shown)
+        return invalid_arg(call, "window", "there is no window `" + window + "`");
+    return Json();
+}
+
+Result<Json> MenuSection::create_default(const Invocation& call)
+{
+    return answer_node(call, make_default_menu(m_about, [this] { return next_id(); }));
+}
+
+Result<Json> MenuSection::set_as_app_menu(const Invocation& call)
+{
+    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    m_backend.set_app_menu(menu);
+    return Json();
+}
+
+Result<Json> MenuSection::set_as_window_menu(const Invocation& call)
+{
+    HULL_TRY(window, window_arg(call));
+    NodePtr menu;
+    if (const Json* rid = optional_arg(call, "rid"); rid && !rid->is_null()) {
+        HULL_TRY(node, node_with(call, "items", &holds_items));
+        menu = std::move(node);
+    }
+    if (auto set = m_backend.set_window_menu(window, menu); !set)
+        return invalid_arg(call, "window", "there is no window `" + window + "`");
+    return Json();
+}
+
+Result<Json> MenuSection::text(const Invocation& call) const
+{
+    HULL_TRY(node, node_with(call, "text", &has_text));
+    return Json(node->text);
+}
+
+Result<Json> MenuSection::set_text(const Invocation& call)
+{
+    HULL_TRY(node, node_with(call, "text", &has_text));
+    HULL_TRY(text, string_arg(call, "text"));
+    node->text = std::move(text);
+    m_backend.menu_changed(*node);
+    return Json();
+}
+
+Result<Json> MenuSection::is_enabled(const Invocation& call) const
+{
+    HULL_TRY(node, node_with(call, "enabled state", &has_state));
+    return Json(node->enabled);
+}
+
+Result<Json> MenuSection::set_enabled(const Invocation& call)
+{
+    HULL_TRY(node, node_with(call, "enabled state", &has_state));
+    HULL_TRY(enabled, bool_arg(call, "enabled"));
+    node->enabled = enabled;
+    m_backend.menu_changed(*node);
+    return Json();
+}
+
+Result<Json> MenuSection::is_checked(const Invocation& call) const
+{
+    HULL_TRY(node, node_with(call, "checked state", &is_check));
+    return Json(node->checked);
+}
+
+Result<Json> MenuSection::set_checked(const Invocation& call)
+{
+    HULL_TRY(node, node_with(call, "checked state", &is_check));
+    HULL_TRY(checked, bool_arg(call, "checked"));
+    node->checked = checked;
+    m_backend.menu_changed(*node);
+    return Json();
+}
+
+Result<Json> MenuSection::set_accelerator(const Invocation& call)
+{
+    HULL_TRY(node, node_with(call, "accelerator", &takes_accelerator));
+    HULL_TRY(text, optional_string_arg(call, "accelerator"));
+    std::optional<Accelerator> accelerator;
+    if (text) {
+        auto parsed = parse_accelerator(*text);
+        if (!parsed)
+            return invalid_arg(call, "accelerator", parsed.error());
+        accelerator = std::move(parsed).value();
+    }
+    node->accelerator = std::move(accelerator);
+    m_backend.menu_changed(*node);
+    return Json();
+}
+
+Result<Json> MenuSection::set_icon(const Invocation& call)
+{
+    HULL_TRY(node, node_with(call, "icon", &is_icon));
+    HULL_TRY(value, required_arg(call, "icon"));
+    MenuIcon icon;
+    if (!value->is_null()) {
+        HULL_TRY(given, icon_from(call, "icon", *value));
+        icon = std::move(given);
+    }
+    node->icon = std::move(icon);
+    m_backend.menu_changed(*node);
+    return Json();
+}
+
+Result<Json> MenuSection::exists(const Invocation& call) const
+{
+    HULL_CHECK(node_with(call, "items", &holds_items));
+    return Json();
+}
+
+} // namespace hull

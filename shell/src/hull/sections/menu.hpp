@@ -1,0 +1,99 @@
+#pragma once
+
+// The "menu" section: page script builds native menus (see menu/menu.hpp for the tree), pops them up
+// and sets them as menu bars. Every menu and item lives in the web view's resource table under a
+// resource id (see resources.hpp); answers that name a node give [rid, kind].
+//
+//   new            {kind, options?} -> [rid, kind]  kind: menu, submenu, normal, check, icon or
+//                                                   predefined; options: id, text, enabled, checked,
+//                                                   accelerator, icon, item (which predefined item),
+//                                                   items (rids, for a menu or submenu)
+//   append         {rid, items}                     items: a rid or a list of them, at the end
+//   prepend        {rid, items}                     ... at the top
+//   insert         {rid, items, position}           ... before the item at position
+//   remove         {rid, item}                      item: a rid
+//   remove_at      {rid, position} -> [rid, kind]   the item taken out
+//   items          {rid} -> [[rid, kind], ...]
+//   get            {rid, id} -> [rid, kind] | null  depth first through submenus
+//   popup          {rid, window?, at?}              at: {x, y} in the window; else at the pointer
+//   create_default {} -> [rid, kind]                the application, Edit and Window submenus
+//   set_as_app_menu    {rid}                        the menu bar of every window without its own
+//   set_as_window_menu {rid, window?}               the menu bar of one window; rid null: none
+//   text / set_text            {rid} / {rid, text}
+//   is_enabled / set_enabled   {rid} / {rid, enabled}
+//   is_checked / set_checked   {rid} / {rid, checked}       check items
+//   set_accelerator            {rid, accelerator}           a text such as "Ctrl+Shift+K", or null
+//   set_icon                   {rid, icon}                  icon items
+//   set_as_windows_menu_for_nsapp, set_as_help_menu_for_nsapp {rid}: another desktop's; nothing here
+//
+// An icon is an image's rid, the name of an icon of the desktop's theme, or an encoded image as an
+// array of bytes. Choosing an item other than a predefined one emits "hull://menu" to the window it
+// was chosen in, with the item's id as payload; a check item has already changed its state then.
+
+#include "hull/backend.hpp"
+#include "hull/menu/menu.hpp"
+#include "hull/sections/event.hpp"
+#include "hull/sections/resources.hpp"
+#include "hull/sections/section.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hull {
+
+// The event a chosen item emits.
+inline constexpr std::string_view menu_event_name = "hull://menu";
+
+class MenuSection final : public Section {
+public:
+    MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events, AboutInfo about);
+
+private:
+    using NodePtr = std::shared_ptr<MenuNode>;
+
+    [[nodiscard]] Result<Json> make(const Invocation& call);
+    [[nodiscard]] Result<Json> add_items(const Invocation& call, std::optional<std::size_t> position);
+    [[nodiscard]] Result<Json> remove(const Invocation& call);
+    [[nodiscard]] Result<Json> remove_at(const Invocation& call);
+    [[nodiscard]] Result<Json> items(const Invocation& call);
+    [[nodiscard]] Result<Json> get(const Invocation& call);
+    [[nodiscard]] Result<Json> popup(const Invocation& call);
+    [[nodiscard]] Result<Json> create_default(const Invocation& call);
+    [[nodiscard]] Result<Json> set_as_app_menu(const Invocation& call);
+    [[nodiscard]] Result<Json> set_as_window_menu(const Invocation& call);
+    [[nodiscard]] Result<Json> text(const Invocation& call) const;
+    [[nodiscard]] Result<Json> set_text(const Invocation& call);
+    [[nodiscard]] Result<Json> is_enabled(const Invocation& call) const;
+    [[nodiscard]] Result<Json> set_enabled(const Invocation& call);
+    [[nodiscard]] Result<Json> is_checked(const Invocation& call) const;
+    [[nodiscard]] Result<Json> set_checked(const Invocation& call);
+    [[nodiscard]] Result<Json> set_accelerator(const Invocation& call);
+    [[nodiscard]] Result<Json> set_icon(const Invocation& call);
+    [[nodiscard]] Result<Json> exists(const Invocation& call) const;
+
+    // The node `key` of the caller's web view.
+    [[nodiscard]] Result<NodePtr> node_arg(const Invocation& call, std::string_view key = "rid") const;
+    // The menu node `rid` whose `what` the command reads or changes: refused for a kind without one.
+    [[nodiscard]] Result<NodePtr> node_with(const Invocation& call, std::string_view what,
+                                            bool (*has)(const MenuNode&)) const;
+    // The nodes `key`: one rid or a list of them.
+    [[nodiscard]] Result<std::vector<NodePtr>> nodes_arg(const Invocation& call, std::string_view key) const;
+    [[nodiscard]] Result<MenuIcon> icon_from(const Invocation& call, std::string_view key, const Json& value);
+    // [rid, kind] of `node` in the caller's web view; a node the page has no id for (yet) gets one.
+    [[nodiscard]] Result<Json> answer_node(const Invocation& call, const NodePtr& node);
+    // The window a call names in `key`, or the caller's own.
+    [[nodiscard]] Result<std::string> window_arg(const Invocation& call) const;
+
+    void chosen(std::string_view window, const NodePtr& item);
+    [[nodiscard]] std::string next_id();
+
+    std::shared_ptr<ResourceTable> m_resources;
+    Backend& m_backend;
+    EventSection& m_events;
+    const AboutInfo m_about;
+    std::uint64_t m_last_generated_id = 0;
+};
+
+} // namespace hull
