@@ -4,8 +4,7 @@ The commands are the level-3 headings of docs/commands.md, read the same way as 
 checks them against the permission table, so the page, the table and this test agree. Each one goes
 the whole way a page's call goes (script interface, transport, call gate, section, GTK backend) and
 must be answered by its handler: neither refused by the gate nor left without a receiver. The `tray`
-and `menu` sections are the exception: vorn registers neither, so their commands answer exactly
-"Command … not found".
+section is the exception: vorn registers none, so its commands answer exactly "Command … not found".
 """
 
 from __future__ import annotations
@@ -125,9 +124,19 @@ def js(value) -> str:
     return json.dumps(value)
 
 
+# The rids of the menu rows' check item and default menu, from their answers ([rid, kind]).
+def item_rid(got: dict) -> int:
+    return got["plugin:menu|new"][0]
+
+
+def menu_rid(got: dict) -> int:
+    return got["plugin:menu|create_default"][0]
+
+
 def rows_for(profile: Profile, png_file: Path) -> list[Row]:
     app, event, image, path = "plugin:app|", "plugin:event|", "plugin:image|", "plugin:path|"
     webview, window, opener = "plugin:webview|", "plugin:window|", "plugin:opener|"
+    menu = "plugin:menu|"
     query = ["scale_factor", "inner_position", "outer_position", "inner_size", "outer_size"]
     flags = ["is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
              "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled",
@@ -196,12 +205,34 @@ def rows_for(profile: Profile, png_file: Path) -> list[Row]:
         Row(opener + "open_url", js({"url": "https://example.org/commands"}), answers(None)),
         Row(opener + "reveal_item_in_dir", js({"paths": []}), answers(None)),
 
-        # Menus are later work: until the shell has a menu section, none of its commands has a receiver.
-        *[Row(f"plugin:menu|{name}", "{}", refused(f"Command plugin:menu|{name} not found")) for name in [
-            "new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup",
-            "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text", "is_enabled",
-            "set_enabled", "set_accelerator", "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp",
-            "is_checked", "set_checked", "set_icon"]],
+        # A check item and the default menu; the rows that show a menu take it away again (see undo).
+        Row(menu + "new", js({"kind": "check", "options": {"id": "one", "text": "One", "checked": True}}),
+            answers_a(list, lambda v: v[1] == "check")),
+        Row(menu + "create_default", "{}", answers_a(list, lambda v: v[1] == "menu")),
+        Row(menu + "append", lambda got: js({RID: menu_rid(got), "items": item_rid(got)}), answers(None)),
+        Row(menu + "items", lambda got: js({RID: menu_rid(got)}),
+            answers_a(list, lambda v: len(v) == 4 and v[3][1] == "check")),
+        Row(menu + "get", lambda got: js({RID: menu_rid(got), "id": "one"}), answers_a(list, lambda v: v[1] == "check")),
+        Row(menu + "remove", lambda got: js({RID: menu_rid(got), "item": item_rid(got)}), answers(None)),
+        Row(menu + "prepend", lambda got: js({RID: menu_rid(got), "items": [item_rid(got)]}), answers(None)),
+        Row(menu + "remove_at", lambda got: js({RID: menu_rid(got), "position": 0}),
+            lambda outcome: answers([outcome[1][0], "check"])(outcome)),
+        Row(menu + "insert", lambda got: js({RID: menu_rid(got), "items": item_rid(got), "position": 1}), answers(None)),
+        Row(menu + "text", lambda got: js({RID: item_rid(got)}), answers("One")),
+        Row(menu + "set_text", lambda got: js({RID: item_rid(got), "text": "Uno"}), answers(None)),
+        Row(menu + "is_enabled", lambda got: js({RID: item_rid(got)}), answers(True)),
+        Row(menu + "set_enabled", lambda got: js({RID: item_rid(got), "enabled": False}), answers(None)),
+        Row(menu + "is_checked", lambda got: js({RID: item_rid(got)}), answers(True)),
+        Row(menu + "set_checked", lambda got: js({RID: item_rid(got), "checked": False}), answers(None)),
+        Row(menu + "set_accelerator", lambda got: js({RID: item_rid(got), "accelerator": "Ctrl+Shift+O"}),
+            answers(None)),
+        Row(menu + "set_icon", lambda got: js({RID: item_rid(got), "icon": "edit-copy"}),
+            refused("invalid args `rid` for command `set_icon`: a check item has no icon")),
+        Row(menu + "set_as_windows_menu_for_nsapp", lambda got: js({RID: menu_rid(got)}), answers(None)),
+        Row(menu + "set_as_help_menu_for_nsapp", lambda got: js({RID: menu_rid(got)}), answers(None)),
+        Row(menu + "set_as_window_menu", lambda got: js({RID: menu_rid(got)}), answers(None)),
+        Row(menu + "set_as_app_menu", lambda got: js({RID: menu_rid(got)}), answers(None)),
+        Row(menu + "popup", lambda got: js({RID: menu_rid(got), "at": {"x": 10, "y": 40}}), answers(None)),
         # vorn's window configuration has no tray icon, so the shell registers no tray section.
         *[Row(f"plugin:tray|{name}", "{}", refused(f"Command plugin:tray|{name} not found")) for name in [
             "new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
@@ -236,6 +267,17 @@ def undo(app, page, command: str, window_id: int) -> None:
         wait_until(lambda: window_state(page), 20, "the window to be maximised",
                    check=lambda state: state == (False, True))
         assert invoke(page, command) == ("fulfilled", None)
+    elif command in ("plugin:menu|set_as_window_menu", "plugin:menu|set_as_app_menu"):
+        # The menu bar leaves the page less height; without it the page fills the window again.
+        assert invoke(page, command, js({RID: None})) == ("fulfilled", None)
+        if command.endswith("app_menu"):
+            wait_until(lambda: page.evaluate("innerHeight"), 20, "the page to fill the window again",
+                       check=lambda height: height == 700)
+        return
+    elif command == "plugin:menu|popup":
+        # The open menu holds the pointer and keyboard; Escape closes it.
+        app.display.run("xdotool", "key", "Escape")
+        return
     elif command.endswith("|minimize"):
         wait_until(lambda: window_state(page), 20, "the window to be minimised",
                    check=lambda state: state[0] is True)
@@ -272,7 +314,7 @@ def test_every_permitted_command_is_answered_by_its_handler(launched, page):
         section = row.command.split("|")[0]
         gate_refusals = {f"Command {row.command} not allowed by ACL", f"Command {row.command} not found"}
         try:
-            if section not in ("plugin:menu", "plugin:tray"):
+            if section != "plugin:tray":
                 assert not (outcome[0] == "rejected" and outcome[1] in gate_refusals), "refused before its handler"
             row.expect(outcome)
             if outcome[0] == "fulfilled":

@@ -111,6 +111,33 @@ std::vector<const MenuNode*> listed_nodes(GtkWidget* shell)
     return listed;
 }
 
+// An open menu keeps the window size it opened with: placing it again alone does not grow it. So once
+// GTK has taken in a change, the menu is measured, its window (and the X window under it) sized to
+// fit, and then placed again by the menu's own rules, which keep it on the screen.
+void refit_open_menu(GtkWidget* shell)
+{
+    if (!GTK_IS_MENU(shell) || !gtk_widget_get_visible(shell))
+        return;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer held) {
+            GtkMenu* menu = GTK_MENU(held);
+            if (gtk_widget_get_visible(GTK_WIDGET(menu))) {
+                GtkRequisition natural;
+                gtk_widget_get_preferred_size(GTK_WIDGET(menu), nullptr, &natural);
+                GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(menu));
+                GdkWindow* surface = gtk_widget_get_window(toplevel);
+                if (surface)
+                    gdk_window_resize(surface, natural.width, natural.height);
+                gtk_window_resize(GTK_WINDOW(toplevel), natural.width, natural.height);
+                gtk_menu_reposition(menu);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(shell),
+        g_object_unref);
+}
+
 } // namespace
 
 MenuWidgets::MenuWidgets(Actions actions)
@@ -142,15 +169,13 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
         return Error{"the window `" + window + "` is not on screen"};
 
     // Where to open, in the top-level window's coordinates: `at` is a point of the web view's.
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     int x = 0, y = 0;
-    if (at) {
+    if (at)
         gtk_widget_translate_coordinates(over, toplevel, at->x, at->y, &x, &y);
-    } else {
-        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
-        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-        if (pointer)
-            gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
-    }
+    else if (pointer)
+        gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
 
     GtkWidget* popup = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(popup), accelerators);
@@ -173,8 +198,19 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
                              g_object_unref);
                      }),
                      nullptr);
+    // GTK takes the pointer and keyboard for an open menu with the device of the event that opened it.
+    // A page's call is no toolkit event, so the press is made up: the pointer's, now, where the menu
+    // opens.
+    GlibPtr<GdkEvent, gdk_event_free> trigger(gdk_event_new(GDK_BUTTON_PRESS));
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = gtk_get_current_event_time();
+    trigger->button.x = x;
+    trigger->button.y = y;
+    if (pointer)
+        gdk_event_set_device(trigger.get(), pointer);
     const GdkRectangle point{x, y, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(
+        GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
     return Ok{};
 }
 
@@ -188,6 +224,7 @@ void MenuWidgets::changed(const MenuNode& node)
             continue;
         if (!shown.is_shell) {
             show_state(shown);
+            refit_open_menu(gtk_widget_get_parent(shown.widget));
             continue;
         }
         std::vector<const MenuNode*> wanted;
@@ -200,6 +237,7 @@ void MenuWidgets::changed(const MenuNode& node)
             gtk_widget_destroy(GTK_WIDGET(child->data));
         g_list_free(children);
         fill(shown.widget, node, shown.window, shown.accelerators);
+        refit_open_menu(shown.widget);
     }
 }
 

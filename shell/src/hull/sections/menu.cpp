@@ -22,6 +22,16 @@ bool holds_items(const MenuNode& node) { return node.holds_items(); }
 
 std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.type)); }
 
+// "a menu", "a separator", "a check item".
+std::string describe(const MenuNode& node)
+{
+    if (node.type == MenuKind::menu)
+        return "a menu";
+    if (node.is_separator())
+        return "a separator";
+    return "a " + kind_text(node) + " item";
+}
+
 // A member of the `options` object: missing and null both read as not given.
 const Json* member(const Json& object, std::string_view name)
 {
@@ -117,10 +127,7 @@ Result<MenuSection::NodePtr> MenuSection::node_with(const Invocation& call, std:
 {
     HULL_TRY(node, node_arg(call));
     if (!has(*node))
-        return invalid_arg(call,
-                           "rid",
-                           "a " + kind_text(*node) + (node->is_separator() ? " separator" : "") + " has no " +
-                               std::string(what));
+        return invalid_arg(call, "rid", describe(*node) + " has no " + std::string(what));
     return node;
 }
 
@@ -250,8 +257,7 @@ Result<Json> MenuSection::make(const Invocation& call)
         if (!value->is_string())
             return wrong_type(call, "options", "text", *value, "a string");
         if (!has_text(*node))
-            return invalid_arg(
-                call, "options", "a " + kind_name + (node->is_separator() ? " separator" : "") + " has no text");
+            return invalid_arg(call, "options", describe(*node) + " has no text");
         node->text = value->get<std::string>();
     }
     if (const Json* value = member(options, "enabled")) {
@@ -270,7 +276,7 @@ Result<Json> MenuSection::make(const Invocation& call)
         if (!value->is_string())
             return wrong_type(call, "options", "accelerator", *value, "a string");
         if (!takes_accelerator(*node))
-            return invalid_arg(call, "options", "a " + kind_name + " has no accelerator");
+            return invalid_arg(call, "options", describe(*node) + " has no accelerator");
         auto accelerator = parse_accelerator(value->get<std::string>());
         if (!accelerator)
             return invalid_arg(call, "options", accelerator.error());
@@ -284,7 +290,7 @@ Result<Json> MenuSection::make(const Invocation& call)
     }
     if (const Json* value = member(options, "items")) {
         if (!node->holds_items())
-            return invalid_arg(call, "options", "a " + kind_name + " item holds no items");
+            return invalid_arg(call, "options", describe(*node) + " holds no items");
         Invocation inner = call;
         inner.args = Json{{"items", *value}};
         HULL_TRY(items, nodes_arg(inner, "items"));
@@ -379,7 +385,11 @@ Result<Json> MenuSection::create_default(const Invocation& call)
 
 Result<Json> MenuSection::set_as_app_menu(const Invocation& call)
 {
-    HULL_TRY(menu, node_with(call, "items", &holds_items));
+    NodePtr menu;
+    if (const Json* rid = optional_arg(call, "rid"); rid && !rid->is_null()) {
+        HULL_TRY(node, node_with(call, "items", &holds_items));
+        menu = std::move(node);
+    }
     m_backend.set_app_menu(menu);
     return Json();
 }

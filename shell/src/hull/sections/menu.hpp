@@ -17,7 +17,8 @@
 //   get            {rid, id} -> [rid, kind] | null  depth first through submenus
 //   popup          {rid, window?, at?}              at: {x, y} in the window; else at the pointer
 //   create_default {} -> [rid, kind]                the application, Edit and Window submenus
-//   set_as_app_menu    {rid}                        the menu bar of every window without its own
+//   set_as_app_menu    {rid}                        the menu bar of every window without its own;
+//                                                   rid null: none
 //   set_as_window_menu {rid, window?}               the menu bar of one window; rid null: none
 //   text / set_text            {rid} / {rid, text}
 //   is_enabled / set_enabled   {rid} / {rid, enabled}

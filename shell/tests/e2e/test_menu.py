@@ -1,0 +1,227 @@
+"""Native menus built by page script, driven with the real pointer and keyboard.
+
+A pop-up is a window of its own on the X display: the tests find it as the visible window that was not
+there before, click its rows with the pointer, and read what it shows from the screen. Page script
+hears chosen items through window.__HULL__.menu.onChosen, which records them in `chosen`.
+"""
+
+from __future__ import annotations
+
+import json
+import time
+from pathlib import Path
+
+from fixtures.module_app import open_shell_page, outcome
+from harness import Geometry, image_pixel, wait_until
+from lifecycle import drag_and_save, open_page
+
+# Rows of the same kind, so every row of a pop-up is equally high.
+ROWS = ["first", "second", "third"]
+
+
+def build(page, source: str):
+    """Runs `source` (the body of an async function with `m` as the menu interface) in the page and
+    returns what it returns; a rejection fails the test with its text."""
+    kind, value = outcome(page, "(async () => { const m = window.__HULL__.menu; " + source + " })()")
+    assert kind == "fulfilled", value
+    return value
+
+
+def listen(page) -> None:
+    build(page, "window.chosen = []; await m.onChosen(id => window.chosen.push(id));")
+
+
+def chosen(page) -> list:
+    return page.evaluate("window.chosen")
+
+
+def geometry_of(display, wid: int) -> Geometry:
+    out = display.run("xdotool", "getwindowgeometry", "--shell", str(wid))
+    fields = dict(line.split("=", 1) for line in out.split())
+    return Geometry(int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"]))
+
+
+def on_screen(geometry: Geometry) -> bool:
+    # GTK keeps small helper windows mapped off screen (at -100, -100); a menu is on the screen.
+    return geometry.x >= 0 and geometry.y >= 0 and geometry.width > 20 and geometry.height > 10
+
+
+def new_window(display, before: set[int]) -> tuple[int, Geometry]:
+    """The visible window on the screen that appeared since `before`, once it has, with its geometry."""
+    def appeared():
+        for wid, _ in display.visible_windows():
+            if wid not in before and on_screen(geometry := geometry_of(display, wid)):
+                return wid, geometry
+        return None
+    return wait_until(appeared, 10, "a menu window on the display")
+
+
+def windows(display) -> set[int]:
+    return {wid for wid, _ in display.visible_windows()}
+
+
+def row_centre(menu: Geometry, row: int, rows: int) -> tuple[int, int]:
+    return menu.x + menu.width // 3, menu.y + round(menu.height * (row + 0.5) / rows)
+
+
+def click_on_screen(app, x: int, y: int) -> None:
+    pointer = app.pointer()
+    pointer.move_on_screen(x, y)
+    pointer.down()
+    pointer.up()
+
+
+def popup(app, page, items_source: str, at=(100, 100)) -> tuple[int, Geometry]:
+    """Builds a menu of the items `items_source` (a list of `m.new` calls) and pops it up at `at` of the
+    page; returns its window."""
+    before = windows(app.display)
+    build(page, f"const items = await Promise.all({items_source}); "
+                "const menu = await m.new('menu', {items: items.map(i => i[0])}); "
+                "window.menuRids = items.map(i => i[0]); "
+                f"await m.popup(menu[0], {json.dumps({'x': at[0], 'y': at[1]})});")
+    return new_window(app.display, before)
+
+
+def normal_rows(**options) -> str:
+    return "[" + ", ".join(
+        f"m.new('normal', {json.dumps({'id': row, 'text': row.title(), **options.get(row, {})})})"
+        for row in ROWS) + "]"
+
+
+def test_a_popup_is_a_native_menu_whose_chosen_item_reaches_the_page(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    listen(page)
+    window = app.geometry()
+    menu_wid, menu = popup(app, page, normal_rows(second={"enabled": False}))
+    assert menu_wid != app.window()
+    # Opened where the page asked, in the page's coordinates.
+    assert abs(menu.x - (window.x + 100)) <= 2 and abs(menu.y - (window.y + 100)) <= 2, (menu, window)
+
+    # A disabled row takes no click and tells the page nothing; the menu stays open.
+    click_on_screen(app, *row_centre(menu, 1, len(ROWS)))
+    time.sleep(0.5)
+    assert chosen(page) == []
+    assert menu_wid in windows(app.display)
+
+    click_on_screen(app, *row_centre(menu, 2, len(ROWS)))
+    wait_until(lambda: chosen(page), 10, "the chosen item's id in the page", check=lambda ids: ids == ["third"])
+    wait_until(lambda: menu_wid not in windows(app.display), 10, "the menu to close")
+    assert app.is_running()
+
+
+def test_changes_show_on_the_open_menu(vorn, tmp_path: Path):
+    app = vorn()
+    page = open_shell_page(app)
+    listen(page)
+    _, menu = popup(app, page, "[m.new('check', {id: 'mark', text: 'Mark', checked: true}), "
+                               "m.new('check', {id: 'other', text: 'Other'})]")
+    rids = page.evaluate("window.menuRids")
+
+    def shot(name: str) -> Path:
+        return app.display.screenshot(tmp_path / f"{name}.png", crop=menu)
+
+    def row_pixels(path: Path, row: int) -> list:
+        y = round(menu.height * (row + 0.5) / 2)
+        # The mark's column, left of the labels.
+        return [image_pixel(path, x, y) for x in range(0, 26, 2)]
+
+    checked = shot("checked")
+    build(page, f"await m.setChecked({rids[0]}, false);")
+    unchecked = wait_until(lambda: shot("unchecked"), 10, "the mark to go from the open menu",
+                           check=lambda path: row_pixels(path, 0) != row_pixels(checked, 0))
+    # The mark's row now looks like the unchecked row below it.
+    assert row_pixels(unchecked, 0) == row_pixels(unchecked, 1)
+    assert build(page, f"return m.isChecked({rids[0]});") is False
+
+    # A longer text widens the open menu.
+    build(page, f"await m.setText({rids[1]}, 'A much longer label than any other row');")
+    wait_until(lambda: new_width(app, menu), 10, "the open menu to widen", check=lambda width: width > menu.width)
+
+    # Clicking the check item turns its mark over, in the tree too, and tells the page.
+    click_on_screen(app, *row_centre(menu, 0, 2))
+    wait_until(lambda: chosen(page), 10, "the chosen check item in the page", check=lambda ids: ids == ["mark"])
+    assert build(page, f"return m.isChecked({rids[0]});") is True
+
+
+def new_width(app, menu: Geometry) -> int:
+    # The pop-up is the visible window at the menu's top left corner.
+    for wid, _ in app.display.visible_windows():
+        geometry = geometry_of(app.display, wid)
+        if (geometry.x, geometry.y) == (menu.x, menu.y) and wid != app.window():
+            return geometry.width
+    return 0
+
+
+def test_a_window_menu_bar_sits_above_the_page_and_answers_its_accelerators(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    listen(page)
+    window = app.geometry()
+    assert page.evaluate("[innerWidth, innerHeight]") == [window.width, window.height]
+    build(page, "const go = await m.new('normal', {id: 'go', text: '_Go', accelerator: 'Ctrl+Shift+K'}); "
+                "const sub = await m.new('submenu', {text: '_Actions', items: [go[0]]}); "
+                "const bar = await m.new('menu', {items: [sub[0]]}); "
+                "window.bar = bar[0]; await m.setAsWindowMenu(bar[0]);")
+    # The page keeps the whole width and the rest of the height.
+    size = wait_until(lambda: page.evaluate("[innerWidth, innerHeight]"), 10, "the page to make room",
+                      check=lambda wh: wh[1] < window.height)
+    bar_height = window.height - size[1]
+    assert size[0] == window.width and 10 <= bar_height <= 60, size
+    assert app.geometry() == window
+
+    # The bar is a real menu bar: a click on its entry opens the submenu, whose item reaches the page.
+    before = windows(app.display)
+    app.pointer().click(20, bar_height // 2)
+    _, submenu = new_window(app.display, before)
+    click_on_screen(app, *row_centre(submenu, 0, 1))
+    wait_until(lambda: chosen(page), 10, "the submenu item in the page", check=lambda ids: ids == ["go"])
+
+    # Its accelerator works while the window has the focus.
+    app.display.run("xdotool", "windowactivate", "--sync", str(app.window()))
+    app.display.run("xdotool", "key", "--clearmodifiers", "ctrl+shift+k")
+    wait_until(lambda: chosen(page), 10, "the accelerator's item in the page", check=lambda ids: ids == ["go", "go"])
+
+    # Taken away, the page has the whole window again.
+    build(page, "await m.setAsWindowMenu(null);")
+    wait_until(lambda: page.evaluate("innerHeight"), 10, "the page to fill the window",
+               check=lambda height: height == window.height)
+
+
+def test_a_predefined_quit_item_ends_vorn_with_status_0_and_the_bound_kept(vorn):
+    app = vorn()
+    page = open_page(app)
+    saved = drag_and_save(app, page, dy=-60)
+    _, menu = popup(app, page, "[m.new('predefined', {item: 'quit'})]")
+    click_on_screen(app, *row_centre(menu, 0, 1))
+    assert app.wait_exit(timeout=30) == 0
+    app.wait_all_gone(timeout=15)
+    assert open_page(vorn()).evaluate("currentMaxRange") == saved
+
+
+def test_bad_menu_calls_get_clear_errors_and_vorn_keeps_running(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    call = "window.__HULL__.core.invoke"
+    cases = {
+        f"{call}('plugin:menu|popup', {{rid: 999}})":
+            "invalid args `rid` for command `popup`: there is no resource with id 999",
+        "window.__HULL__.menu.new('menu').then(r => window.__HULL__.menu.popup(r[0], undefined, 'ghost'))":
+            "invalid args `rid` for command `popup`: the menu has no items to show",
+        "window.__HULL__.menu.new('normal', {text: 'x'}).then(item => window.__HULL__.menu.new('menu', "
+        "{items: [item[0]]}).then(menu => window.__HULL__.menu.popup(menu[0], undefined, 'ghost')))":
+            "invalid args `window` for command `popup`: there is no window `ghost`",
+        "window.__HULL__.menu.new('normal', {accelerator: 'Ctrl+Nope'})":
+            "invalid args `options` for command `new`: `Nope` in \"Ctrl+Nope\" is not a key: write a letter, "
+            "a digit, a punctuation mark, F1 to F24 or a key name such as Enter or PageUp",
+        "window.__HULL__.menu.new('icon', {icon: [1, 2, 3]})":
+            None,  # the desktop's image library words this one
+    }
+    for source, expected in cases.items():
+        kind, value = outcome(page, source)
+        assert kind == "rejected", (source, value)
+        if expected is None:
+            assert value.startswith("invalid args `options` for command `new`: the icon cannot be read: "), value
+        else:
+            assert value == expected, source
+    assert app.is_running()
