@@ -632,7 +632,8 @@ TEST_F(MenuFixture, PopsUpOverAWindowAtThePointerOrAtAPoint)
         std::string answer;
     };
     const std::vector<Case> refused{
-        {{{"rid", menu}, {"window", "gone"}}, error("popup", "window", "there is no window `gone`")},
+        // The desktop's own reason, since a window may also be there but not on screen.
+        {{{"rid", menu}, {"window", "gone"}}, error("popup", "window", "no window")},
         {{{"rid", make("menu")}}, error("popup", "rid", "the menu has no items to show")},
         {{{"rid", make("normal")}}, error("popup", "rid", "a normal item has no items")},
         {{{"rid", menu}, {"at", {{"x", 1}}}}, error("popup", "at", bad_at)},

@@ -373,8 +373,9 @@ Result<Json> MenuSection::popup(const Invocation& call)
     }
     if (menu->items().empty())
         return invalid_arg(call, "rid", "the menu has no items to show");
+    // The desktop says why: no such window, or one that is not on screen to pop up over.
     if (auto shown = m_backend.popup_menu(window, menu, at); !shown)
-        return invalid_arg(call, "window", "there is no window `" + window + "`");
+        return invalid_arg(call, "window", shown.error());
     return Json();
 }
 
