@@ -426,7 +426,7 @@ TEST_F(MenuFixture, NewRefusesOptionsTheKindDoesNotTakeAndMakesNothing)
          options_error("`accelerator` is boolean `true`, expected a string")},
         {{{"kind", "icon"}, {"options", {{"icon", true}}}},
          options_error("invalid type: boolean `true`, expected an image's rid, an icon name or an array of bytes")},
-        {{{"kind", "menu"}, {"options", {{"items", {free_item, 999u}}}}},
+        {{{"kind", "menu"}, {"options", {{"items", {free_item, 999}}}}},
          error("new", "items", "there is no resource with id 999")},
         {{{"kind", "menu"}, {"options", {{"items", {free_item, held}}}}},
          options_error("item 1 (`held`) is in a menu already; remove it from there first")},
@@ -559,7 +559,8 @@ TEST_F(MenuFixture, AnIconIsAnImagesPixelsAThemeNameOrBytesThatDecode)
     EXPECT_EQ(icon().theme_name, "document-save");
     EXPECT_FALSE(icon().image);
 
-    // Bytes go to the desktop's decoder, and only whole bytes get there.
+    // Bytes go to the desktop's decoder, and only whole bytes get there. The numbers built here are
+    // signed, as C++ builds them; read from the page's text they are unsigned, and both count alike.
     std::vector<std::vector<std::uint8_t>> decoded;
     backend.decoder = [&](std::span<const std::uint8_t> bytes) -> hull::Result<hull::RgbaImage> {
         decoded.emplace_back(bytes.begin(), bytes.end());
@@ -567,7 +568,7 @@ TEST_F(MenuFixture, AnIconIsAnImagesPixelsAThemeNameOrBytesThatDecode)
             return hull::Error{"too short"};
         return hull::RgbaImage{1, 1, {9, 9, 9, 9}};
     };
-    EXPECT_EQ(send("set_icon", {{"rid", item}, {"icon", {137u, 80u, 78u}}}), "ok: null");
+    EXPECT_EQ(send("set_icon", {{"rid", item}, {"icon", {137, 80, 78}}}), "ok: null");
     ASSERT_TRUE(icon().image);
     EXPECT_EQ(icon().image->rgba, (hull::Bytes{9, 9, 9, 9}));
     EXPECT_TRUE(icon().theme_name.empty());
@@ -578,9 +579,8 @@ TEST_F(MenuFixture, AnIconIsAnImagesPixelsAThemeNameOrBytesThatDecode)
         std::string answer;
     };
     const std::vector<Case> refused{
-        {{1u, 2u}, error("set_icon", "icon", "the icon cannot be read: too short")},
-        {{1u, 2u, 256u},
-         error("set_icon", "icon", "item 2 is integer `256`, not a byte (a whole number from 0 to 255)")},
+        {{1, 2}, error("set_icon", "icon", "the icon cannot be read: too short")},
+        {{1, 2, 256}, error("set_icon", "icon", "item 2 is integer `256`, not a byte (a whole number from 0 to 255)")},
         {"", error("set_icon", "icon", "an icon name is not empty")},
         {image, error("set_icon", "icon", "resource " + std::to_string(image) + not_open)},
         {item, error("set_icon", "icon", "resource " + std::to_string(item) + " is of kind `menu`, not `image`")},
@@ -603,7 +603,7 @@ TEST_F(MenuFixture, AnIconIsAnImagesPixelsAThemeNameOrBytesThatDecode)
 
     // The fake desktop's own decoder refuses everything, as a damaged file would be refused.
     backend.decoder = refuse_everything;
-    EXPECT_EQ(send("new", {{"kind", "icon"}, {"options", {{"icon", {1u, 2u, 3u}}}}}),
+    EXPECT_EQ(send("new", {{"kind", "icon"}, {"options", {{"icon", {1, 2, 3}}}}}),
               error("new", "options", "the icon cannot be read: the fake desktop decodes no images"));
 }
 

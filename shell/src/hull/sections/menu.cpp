@@ -4,7 +4,9 @@
 #include "hull/sections/image.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace hull {
 namespace {
@@ -54,6 +56,20 @@ Result<bool> bool_arg(const Invocation& call, std::string_view key)
     if (!value->is_boolean())
         return invalid_arg(call, key, "invalid type: " + describe_json_value(*value) + ", expected a boolean");
     return value->get<bool>();
+}
+
+// A whole number from 0 to `most`. A value built in C++ may hold a non-negative number as signed; read
+// from text it is unsigned.
+std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most)
+{
+    std::uint64_t number = 0;
+    if (value.is_number_unsigned())
+        number = value.get<std::uint64_t>();
+    else if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        number = static_cast<std::uint64_t>(value.get<std::int64_t>());
+    else
+        return std::nullopt;
+    return number <= most ? std::optional(number) : std::nullopt;
 }
 
 Result<std::size_t> position_arg(const Invocation& call)
@@ -140,10 +156,11 @@ Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocatio
             call, key, "invalid type: " + describe_json_value(*value) + ", expected a rid or a list of rids");
     std::vector<NodePtr> nodes;
     for (const Json& item : one ? Json::array({*value}) : *value) {
-        if (!item.is_number_unsigned() || item.get<std::uint64_t>() > std::numeric_limits<ResourceId>::max())
+        const auto rid = whole_number(item, std::numeric_limits<ResourceId>::max());
+        if (!rid)
             return invalid_arg(
                 call, key, "item " + std::to_string(nodes.size()) + " is " + describe_json_value(item) + ", not a rid");
-        auto node = m_resources->get<MenuNode>(call.caller.webview, item.get<ResourceId>());
+        auto node = m_resources->get<MenuNode>(call.caller.webview, static_cast<ResourceId>(*rid));
         if (!node)
             return invalid_arg(call, key, node.error());
         nodes.push_back(std::move(node).value());
@@ -160,8 +177,8 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
             return invalid_arg(call, key, "an icon name is not empty");
         return icon;
     }
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<ResourceId>::max()) {
-        auto image = m_resources->get<ImageResource>(call.caller.webview, value.get<ResourceId>());
+    if (const auto rid = whole_number(value, std::numeric_limits<ResourceId>::max())) {
+        auto image = m_resources->get<ImageResource>(call.caller.webview, static_cast<ResourceId>(*rid));
         if (!image)
             return invalid_arg(call, key, image.error());
         // A copy: the image may be closed while the item still shows it.
@@ -177,12 +194,13 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
         Bytes bytes;
         bytes.reserve(value.size());
         for (const Json& byte : value) {
-            if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255)
+            const auto number = whole_number(byte, 255);
+            if (!number)
                 return invalid_arg(call,
                                    key,
                                    "item " + std::to_string(bytes.size()) + " is " + describe_json_value(byte) +
                                        ", not a byte (a whole number from 0 to 255)");
-            bytes.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+            bytes.push_back(static_cast<std::uint8_t>(*number));
         }
         auto decoded = m_backend.decode_image(bytes);
         if (!decoded)
