@@ -409,7 +409,7 @@ TEST_F(MenuFixture, NewRefusesOptionsTheKindDoesNotTakeAndMakesNothing)
         {{{"kind", "normal"}, {"options", {{"items", Json::array({free_item})}}}},
          options_error("a normal item holds no items")},
         {{{"kind", "icon"}, {"options", {{"items", Json::array({free_item})}}}},
-         options_error("a icon item holds no items")},
+         options_error("an icon item holds no items")},
         {{{"kind", "predefined"}, {"options", {{"item", "paste_special"}}}},
          options_error("`paste_special` is not a predefined item")},
         {{{"kind", "predefined"}},
@@ -492,6 +492,7 @@ TEST_F(MenuFixture, StateCommandsRefuseKindsWithoutThatState)
     const ResourceId wrap = make("check", {{"text", "_Wrap"}});
     const ResourceId file = make("submenu");
     const ResourceId line = make("predefined", {{"item", "separator"}});
+    const ResourceId picture = make("icon");
     struct Case {
         std::string_view command;
         Json args;
@@ -512,6 +513,7 @@ TEST_F(MenuFixture, StateCommandsRefuseKindsWithoutThatState)
          {{"rid", file}, {"accelerator", "Ctrl+F"}},
          error("set_accelerator", "rid", "a submenu item has no accelerator")},
         {"set_icon", {{"rid", wrap}, {"icon", "x"}}, error("set_icon", "rid", "a check item has no icon")},
+        {"is_checked", {{"rid", picture}}, error("is_checked", "rid", "an icon item has no checked state")},
         {"set_text",
          {{"rid", open}, {"text", 5}},
          error("set_text", "text", "invalid type: integer `5`, expected a string")},

@@ -24,14 +24,14 @@ bool holds_items(const MenuNode& node) { return node.holds_items(); }
 
 std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.type)); }
 
-// "a menu", "a separator", "a check item".
+// "a menu", "a separator", "a check item", "an icon item".
 std::string describe(const MenuNode& node)
 {
     if (node.type == MenuKind::menu)
         return "a menu";
     if (node.is_separator())
         return "a separator";
-    return "a " + kind_text(node) + " item";
+    return (node.type == MenuKind::icon ? "an " : "a ") + kind_text(node) + " item";
 }
 
 // A member of the `options` object: missing and null both read as not given.
