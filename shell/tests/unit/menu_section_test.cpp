@@ -308,9 +308,9 @@ TEST(ParseAccelerator, ReadsModifiersInAnySpellingAndCaseThenOneKey)
         " is not a modifier (Ctrl, Shift, Alt or Super); only the last part names the key";
     const std::vector<std::pair<std::string_view, std::string>> refused{
         {"", "an accelerator is not empty: write a key, such as \"Ctrl+Q\""},
-        {"Ctrl+", "\"Ctrl+\" has an empty part between two \"+\""},
-        {"+A", "\"+A\" has an empty part between two \"+\""},
-        {"Ctrl++A", "\"Ctrl++A\" has an empty part between two \"+\""},
+        {"Ctrl+", "\"Ctrl+\" has an empty part next to a \"+\""},
+        {"+A", "\"+A\" has an empty part next to a \"+\""},
+        {"Ctrl++A", "\"Ctrl++A\" has an empty part next to a \"+\""},
         {"Ctrl+Foo", "`Foo` in \"Ctrl+Foo\"" + not_a_key},
         {"Ctrl", "`Ctrl` in \"Ctrl\"" + not_a_key},
         {"F25", "`F25` in \"F25\"" + not_a_key},
@@ -526,7 +526,7 @@ TEST_F(MenuFixture, StateCommandsRefuseKindsWithoutThatState)
          error("set_checked", "checked", "invalid type: null, expected a boolean")},
         {"set_accelerator",
          {{"rid", open}, {"accelerator", "Ctrl+"}},
-         error("set_accelerator", "accelerator", "\"Ctrl+\" has an empty part between two \"+\"")},
+         error("set_accelerator", "accelerator", "\"Ctrl+\" has an empty part next to a \"+\"")},
         {"set_accelerator",
          {{"rid", open}, {"accelerator", 7}},
          error("set_accelerator", "accelerator", "invalid type: integer `7`, expected a string")},

@@ -255,7 +255,7 @@ Result<Accelerator> parse_accelerator(std::string_view text)
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string lower = lower_case(parts[i]);
         if (lower.empty())
-            return Error{quoted + " has an empty part between two \"+\""};
+            return Error{quoted + " has an empty part next to a \"+\""};
         if (i + 1 == parts.size() && !plus_key) {
             auto key = key_name(lower);
             if (!key)
