@@ -397,6 +397,7 @@ TEST_F(MenuFixture, NewRefusesOptionsTheKindDoesNotTakeAndMakesNothing)
         {{{"kind", "normal"}, {"options", {{"checked", true}}}}, options_error("only a check item is checked")},
         {{{"kind", "normal"}, {"options", {{"icon", "edit-copy"}}}}, options_error("only an icon item has an icon")},
         {{{"kind", "menu"}, {"options", {{"text", "x"}}}}, options_error("a menu has no text")},
+        {{{"kind", "menu"}, {"options", {{"enabled", false}}}}, options_error("a menu has no enabled state")},
         {{{"kind", "predefined"}, {"options", {{"item", "separator"}, {"text", "x"}}}},
          options_error("a separator has no text")},
         {{{"kind", "submenu"}, {"options", {{"accelerator", "Ctrl+S"}}}},

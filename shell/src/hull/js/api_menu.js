@@ -43,11 +43,12 @@
     createDefault: function () {
       return invoke('plugin:menu|create_default', {});
     },
-    // Calls handler(id) for each item chosen in this window; resolves with a function that stops.
+    // Calls handler(id) for each item chosen in this page's window; resolves with a function that
+    // stops.
     onChosen: function (handler) {
       return api.event.listen('hull://menu', function (event) {
         handler(event.payload);
-      });
+      }, { target: internals.metadata.currentWindow.label });
     },
   };
   operations.forEach(function (operation) {

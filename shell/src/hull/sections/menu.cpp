@@ -281,6 +281,8 @@ Result<Json> MenuSection::make(const Invocation& call)
     if (const Json* value = member(options, "enabled")) {
         if (!value->is_boolean())
             return wrong_type(call, "options", "enabled", *value, "a boolean");
+        if (!has_state(*node))
+            return invalid_arg(call, "options", describe(*node) + " has no enabled state");
         node->enabled = value->get<bool>();
     }
     if (const Json* value = member(options, "checked")) {
