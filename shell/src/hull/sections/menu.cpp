@@ -78,6 +78,14 @@ Result<std::size_t> position_arg(const Invocation& call)
     return std::size_t{position};
 }
 
+// The states page script reads and sets by name, each on the kinds of node that have it.
+constexpr NodeState<std::string> text_state{
+    "text", "text", &has_text, &MenuNode::text, [](const Invocation& call, std::string_view key) {
+        return string_arg(call, key);
+    }};
+constexpr NodeState<bool> enabled_state{"enabled state", "enabled", &has_state, &MenuNode::enabled, &bool_arg};
+constexpr NodeState<bool> checked_state{"checked state", "checked", &is_check, &MenuNode::checked, &bool_arg};
+
 } // namespace
 
 MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events,
@@ -100,16 +108,16 @@ MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& back
                   {"create_default", [this](const Invocation& call) { return create_default(call); }},
                   {"set_as_app_menu", [this](const Invocation& call) { return set_as_app_menu(call); }},
                   {"set_as_window_menu", [this](const Invocation& call) { return set_as_window_menu(call); }},
-                  {"text", [this](const Invocation& call) { return text(call); }},
-                  {"set_text", [this](const Invocation& call) { return set_text(call); }},
-                  {"is_enabled", [this](const Invocation& call) { return is_enabled(call); }},
-                  {"set_enabled", [this](const Invocation& call) { return set_enabled(call); }},
+                  {"text", [this](const Invocation& call) { return read_state(call, text_state); }},
+                  {"set_text", [this](const Invocation& call) { return write_state(call, text_state); }},
+                  {"is_enabled", [this](const Invocation& call) { return read_state(call, enabled_state); }},
+                  {"set_enabled", [this](const Invocation& call) { return write_state(call, enabled_state); }},
                   {"set_accelerator", [this](const Invocation& call) { return set_accelerator(call); }},
                   // Menus of another desktop's application menu bar; this one has no such place.
                   {"set_as_windows_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
                   {"set_as_help_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
-                  {"is_checked", [this](const Invocation& call) { return is_checked(call); }},
-                  {"set_checked", [this](const Invocation& call) { return set_checked(call); }},
+                  {"is_checked", [this](const Invocation& call) { return read_state(call, checked_state); }},
+                  {"set_checked", [this](const Invocation& call) { return write_state(call, checked_state); }},
                   {"set_icon", [this](const Invocation& call) { return set_icon(call); }},
               })
     , m_resources(std::move(resources))
@@ -428,47 +436,19 @@ Result<Json> MenuSection::set_as_window_menu(const Invocation& call)
     return Json();
 }
 
-Result<Json> MenuSection::text(const Invocation& call) const
+template <typename T>
+Result<Json> MenuSection::read_state(const Invocation& call, const NodeState<T>& state) const
 {
-    HULL_TRY(node, node_with(call, "text", &has_text));
-    return Json(node->text);
+    HULL_TRY(node, node_with(call, state.name, state.has));
+    return Json((*node).*state.field);
 }
 
-Result<Json> MenuSection::set_text(const Invocation& call)
+template <typename T>
+Result<Json> MenuSection::write_state(const Invocation& call, const NodeState<T>& state)
 {
-    HULL_TRY(node, node_with(call, "text", &has_text));
-    HULL_TRY(text, string_arg(call, "text"));
-    node->text = std::move(text);
-    m_backend.menu_changed(*node);
-    return Json();
-}
-
-Result<Json> MenuSection::is_enabled(const Invocation& call) const
-{
-    HULL_TRY(node, node_with(call, "enabled state", &has_state));
-    return Json(node->enabled);
-}
-
-Result<Json> MenuSection::set_enabled(const Invocation& call)
-{
-    HULL_TRY(node, node_with(call, "enabled state", &has_state));
-    HULL_TRY(enabled, bool_arg(call, "enabled"));
-    node->enabled = enabled;
-    m_backend.menu_changed(*node);
-    return Json();
-}
-
-Result<Json> MenuSection::is_checked(const Invocation& call) const
-{
-    HULL_TRY(node, node_with(call, "checked state", &is_check));
-    return Json(node->checked);
-}
-
-Result<Json> MenuSection::set_checked(const Invocation& call)
-{
-    HULL_TRY(node, node_with(call, "checked state", &is_check));
-    HULL_TRY(checked, bool_arg(call, "checked"));
-    node->checked = checked;
+    HULL_TRY(node, node_with(call, state.name, state.has));
+    HULL_TRY(value, state.read(call, state.argument));
+    (*node).*state.field = std::move(value);
     m_backend.menu_changed(*node);
     return Json();
 }

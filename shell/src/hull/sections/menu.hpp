@@ -47,6 +47,18 @@ namespace hull {
 // The event a chosen item emits.
 inline constexpr std::string_view menu_event_name = "hull://menu";
 
+// A state of a node that page script reads and sets by name (its text, whether it is enabled or
+// checked): what errors call it, the setter's argument, the kinds that have it, where it is kept and
+// how the argument is read.
+template <typename T>
+struct NodeState {
+    std::string_view name;
+    std::string_view argument;
+    bool (*has)(const MenuNode&);
+    T MenuNode::*field;
+    Result<T> (*read)(const Invocation&, std::string_view);
+};
+
 class MenuSection final : public Section {
 public:
     MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events, AboutInfo about);
@@ -64,12 +76,10 @@ private:
     [[nodiscard]] Result<Json> create_default(const Invocation& call);
     [[nodiscard]] Result<Json> set_as_app_menu(const Invocation& call);
     [[nodiscard]] Result<Json> set_as_window_menu(const Invocation& call);
-    [[nodiscard]] Result<Json> text(const Invocation& call) const;
-    [[nodiscard]] Result<Json> set_text(const Invocation& call);
-    [[nodiscard]] Result<Json> is_enabled(const Invocation& call) const;
-    [[nodiscard]] Result<Json> set_enabled(const Invocation& call);
-    [[nodiscard]] Result<Json> is_checked(const Invocation& call) const;
-    [[nodiscard]] Result<Json> set_checked(const Invocation& call);
+    template <typename T>
+    [[nodiscard]] Result<Json> read_state(const Invocation& call, const NodeState<T>& state) const;
+    template <typename T>
+    [[nodiscard]] Result<Json> write_state(const Invocation& call, const NodeState<T>& state);
     [[nodiscard]] Result<Json> set_accelerator(const Invocation& call);
     [[nodiscard]] Result<Json> set_icon(const Invocation& call);
     [[nodiscard]] Result<Json> exists(const Invocation& call) const;
