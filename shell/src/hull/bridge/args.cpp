@@ -91,14 +91,37 @@ Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key)
     HULL_TRY(number, required_arg(call, key));
     if (!number->is_number_integer())
         return invalid_arg(call, key, invalid_type(*number, "u32"));
-    // Values built in C++ may hold a non-negative number as signed; read from text it is unsigned.
-    const bool in_range = number->is_number_unsigned()
-                              ? number->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                              : number->get<std::int64_t>() >= 0 &&
-                                    number->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
-    if (in_range)
-        return static_cast<std::uint32_t>(number->get<std::int64_t>());
+    if (const auto in_range = whole_number(*number, std::numeric_limits<std::uint32_t>::max()))
+        return static_cast<std::uint32_t>(*in_range);
     return invalid_arg(call, key, "invalid value: " + describe_json_value(*number) + ", expected u32");
+}
+
+std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most)
+{
+    std::uint64_t number = 0;
+    if (value.is_number_unsigned())
+        number = value.get<std::uint64_t>();
+    else if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        number = static_cast<std::uint64_t>(value.get<std::int64_t>());
+    else
+        return std::nullopt;
+    return number <= most ? std::optional(number) : std::nullopt;
+}
+
+Result<Bytes> byte_items(const Invocation& call, std::string_view key, const Json& list)
+{
+    Bytes bytes;
+    bytes.reserve(list.size());
+    for (const Json& item : list) {
+        const auto byte = whole_number(item, 255);
+        if (!byte)
+            return invalid_arg(call,
+                               key,
+                               "item " + std::to_string(bytes.size()) + " is " + describe_json_value(item) +
+                                   ", not a byte (a whole number from 0 to 255)");
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    }
+    return bytes;
 }
 
 Result<double> f64_arg(const Invocation& call, std::string_view key)

@@ -6,6 +6,7 @@
 // This is the only place that writes that wrapping: a section with a rule of its own for an argument
 // (an event name, a folder kind) words the rule and wraps it with invalid_arg.
 
+#include "hull/base/bytes.hpp"
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
 
@@ -45,6 +46,14 @@ namespace hull {
 
 // A required whole number from 0 to 4294967295.
 [[nodiscard]] Result<std::uint32_t> u32_arg(const Invocation& call, std::string_view key);
+
+// `value` as a whole number from 0 to `most`, or nothing when it is not one. Parsed text holds such a
+// number as unsigned; one built in code may hold it as signed.
+[[nodiscard]] std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most);
+
+// The items of `list`, an array already checked for its length, as bytes; the error names the first
+// item that is not a whole number from 0 to 255, as an argument error of `key`.
+[[nodiscard]] Result<Bytes> byte_items(const Invocation& call, std::string_view key, const Json& list);
 
 // A required number, whole or not.
 [[nodiscard]] Result<double> f64_arg(const Invocation& call, std::string_view key);

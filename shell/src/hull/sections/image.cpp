@@ -35,21 +35,7 @@ Result<Bytes> byte_list_arg(const Invocation& call, std::string_view key, std::o
                            key,
                            "holds " + std::to_string(count) + " bytes, more than the " + std::to_string(max_size) +
                                " it may hold");
-    Bytes bytes;
-    bytes.reserve(count);
-    for (const Json& item : *value) {
-        // Parsed text holds a whole number from 0 up as unsigned; one made in code may be signed.
-        const bool is_byte = item.is_number_unsigned() ? item.get<std::uint64_t>() <= 255
-                                                       : item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
-                                                             item.get<std::int64_t>() <= 255;
-        if (!is_byte)
-            return invalid_arg(call,
-                               key,
-                               "item " + std::to_string(bytes.size()) + " is " + describe_json_value(item) +
-                                   ", not a byte (a whole number from 0 to 255)");
-        bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
-    }
-    return bytes;
+    return byte_items(call, key, *value);
 }
 
 // The whole file at `path`, read now; refused when it is not a regular file or too large to be an

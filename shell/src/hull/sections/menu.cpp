@@ -58,20 +58,6 @@ Result<bool> bool_arg(const Invocation& call, std::string_view key)
     return value->get<bool>();
 }
 
-// A whole number from 0 to `most`. A value built in C++ may hold a non-negative number as signed; read
-// from text it is unsigned.
-std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most)
-{
-    std::uint64_t number = 0;
-    if (value.is_number_unsigned())
-        number = value.get<std::uint64_t>();
-    else if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        number = static_cast<std::uint64_t>(value.get<std::int64_t>());
-    else
-        return std::nullopt;
-    return number <= most ? std::optional(number) : std::nullopt;
-}
-
 Result<std::size_t> position_arg(const Invocation& call)
 {
     HULL_TRY(position, u32_arg(call, "position"));
@@ -199,17 +185,7 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
                                key,
                                "holds more than the " + std::to_string(max_encoded_image_bytes) +
                                    " bytes an encoded image may have");
-        Bytes bytes;
-        bytes.reserve(value.size());
-        for (const Json& byte : value) {
-            const auto number = whole_number(byte, 255);
-            if (!number)
-                return invalid_arg(call,
-                                   key,
-                                   "item " + std::to_string(bytes.size()) + " is " + describe_json_value(byte) +
-                                       ", not a byte (a whole number from 0 to 255)");
-            bytes.push_back(static_cast<std::uint8_t>(*number));
-        }
+        HULL_TRY(bytes, byte_items(call, key, value));
         auto decoded = m_backend.decode_image(bytes);
         if (!decoded)
             return invalid_arg(call, key, "the icon cannot be read: " + decoded.error());
