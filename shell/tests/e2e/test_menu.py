@@ -225,3 +225,68 @@ def test_bad_menu_calls_get_clear_errors_and_vorn_keeps_running(vorn):
         else:
             assert value == expected, source
     assert app.is_running()
+
+
+def choose(app, page, item: str) -> None:
+    """Pops up a menu holding only the predefined `item` and clicks it with the pointer."""
+    menu_wid, menu = popup(app, page, f"[m.new('predefined', {{item: {item!r}}})]")
+    click_on_screen(app, *row_centre(menu, 0, 1))
+    wait_until(lambda: menu_wid not in windows(app.display), 10, f"the {item} menu to close")
+
+
+def field(page) -> list:
+    return page.evaluate("(f => [f.value, f.selectionStart, f.selectionEnd])(document.getElementById('field'))")
+
+
+def test_predefined_edit_items_act_on_the_focused_field_and_tell_the_page_nothing(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    listen(page)
+    page.evaluate("(() => { const f = document.createElement('textarea'); f.id = 'field'; "
+                  "f.value = 'native menus'; document.body.append(f); f.focus(); f.setSelectionRange(0, 0); })()")
+
+    choose(app, page, "select_all")
+    wait_until(lambda: field(page), 10, "the whole field selected", check=lambda f: f == ["native menus", 0, 12])
+    choose(app, page, "copy")
+    wait_until(lambda: app.display.run("xclip", "-o", "-selection", "clipboard", check=False), 10,
+               "the field's text on the X clipboard", check=lambda text: text == "native menus")
+    choose(app, page, "cut")
+    wait_until(lambda: field(page)[0], 10, "the field emptied by cut", check=lambda text: text == "")
+    choose(app, page, "paste")
+    wait_until(lambda: field(page)[0], 10, "the text pasted back", check=lambda text: text == "native menus")
+    choose(app, page, "undo")
+    wait_until(lambda: field(page)[0], 10, "the paste undone", check=lambda text: text == "")
+    choose(app, page, "redo")
+    wait_until(lambda: field(page)[0], 10, "the paste redone", check=lambda text: text == "native menus")
+    assert chosen(page) == []
+
+
+def test_predefined_window_items_maximise_minimise_show_about_and_close(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    window = app.geometry()
+
+    choose(app, page, "maximize")
+    wait_until(lambda: app.net_wm_state(), 20, "the window maximised",
+               check=lambda state: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= state)
+    choose(app, page, "maximize")
+    wait_until(app.geometry, 20, "the window restored", check=lambda g: (g.width, g.height) == (1000, 700))
+
+    # The about dialog names the product as the package does.
+    choose(app, page, "about")
+    about = wait_until(lambda: next((wid for wid, name in app.display.visible_windows() if name == "About vorn"), None),
+                       10, "the about dialog")
+    # Escape answers the dialog, which then hides.
+    app.display.run("xdotool", "windowactivate", "--sync", str(about))
+    app.display.run("xdotool", "key", "Escape")
+    wait_until(lambda: windows(app.display), 10, "the about dialog to go", check=lambda shown: about not in shown)
+
+    choose(app, page, "minimize")
+    wait_until(lambda: (app.map_state(), "HIDDEN" in app.net_wm_state()), 20, "the window iconified",
+               check=lambda seen: seen == ("IsUnMapped", True))
+    app.display.run("xdotool", "windowactivate", "--sync", str(app.window()))
+    wait_until(app.map_state, 20, "the window shown again", check=lambda state: state == "IsViewable")
+    assert (app.geometry().width, app.geometry().height) == (window.width, window.height)
+
+    choose(app, page, "close_window")
+    assert app.wait_exit(timeout=30) == 0
