@@ -2,9 +2,8 @@
 
 #include "hull/context.hpp"
 
-// The embedded page files and icon pixels, generated at build time.
+// The embedded page files, generated at build time.
 extern const hull::AssetTable vorn_embedded_assets;
-extern const hull::Icon vorn_default_icon;
 
 namespace vorn {
 

@@ -9,6 +9,7 @@
 #include "vorn/config.hpp"
 #include "vorn/context.hpp"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +145,25 @@ TEST(App, AWebViewStartsAtTheShellsOriginAndServesItsPage)
     EXPECT_EQ(setup.start_url, "hull://localhost/");
     const hull::Response page = setup.serve(setup.start_url);
     EXPECT_EQ(page.status, 200);
+}
+
+TEST(App, EveryWindowGetsTheIconUnpackedToItsFullSize)
+{
+    Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+    ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+    ASSERT_EQ(built.backend->created.size(), 1u);
+    const hull::Icon& icon = built.backend->created[0].setup.icon;
+    ASSERT_EQ(icon.width, 256u);
+    ASSERT_EQ(icon.height, 256u);
+    ASSERT_EQ(icon.rgba.size(), 256u * 256u * 4u);
+    // The pixels themselves, not a buffer of the right size: an opaque white corner, and the dark
+    // letters across the middle row.
+    const auto pixel = [&](std::size_t x, std::size_t y) { return icon.rgba.subspan((y * 256 + x) * 4, 4); };
+    EXPECT_TRUE(std::ranges::equal(pixel(0, 0), std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    std::size_t dark = 0;
+    for (std::size_t x = 0; x < 256; ++x)
+        dark += pixel(x, 128)[0] < 64 ? 1 : 0;
+    EXPECT_GT(dark, 20u);
 }
 
 TEST(App, WhatAPageMadeIsReleasedWhenTheBackendSaysItsPageWasLeft)
