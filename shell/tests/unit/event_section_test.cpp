@@ -177,6 +177,28 @@ TEST(EventSection, ListenersOfAClosedWindowAreForgotten)
     EXPECT_EQ(got[1].handler, 12u);
 }
 
+TEST(EventSection, ListenersOfALeftPageAreForgottenWhileTheWindowStays)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventSection section(backend);
+    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
+    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
+
+    // `other` reloads: its window is still open, but the page that registered callback 11 is gone.
+    section.release_webview("other");
+    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
+    EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
+
+    // The new page's own listeners are heard as usual.
+    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 13}}, "other").answer->value, 3);
+    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
+    EXPECT_EQ(
+        deliveries(backend),
+        (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}, {"other", 13, message("tick", 3, nullptr)}}));
+}
+
 TEST(EventSection, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
 {
     FakeBackend backend;

@@ -134,4 +134,9 @@ void EventSection::deliver(std::string_view event, const EventTarget& addressed,
     }
 }
 
+void EventSection::release_webview(std::string_view webview)
+{
+    std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == webview; });
+}
+
 } // namespace hull

@@ -34,6 +34,9 @@ public:
     // so do the events the shell raises itself (a drop on a web view, say).
     void deliver(std::string_view event, const EventTarget& addressed, const Json& payload);
 
+    // A page that is left takes its listeners with it: the next page never registered their callbacks.
+    void release_webview(std::string_view webview) override;
+
 private:
     struct Listener {
         std::uint32_t id;
