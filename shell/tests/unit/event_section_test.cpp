@@ -157,46 +157,37 @@ TEST(EventSection, UnlistenEndsOnlyTheCallersOwnListener)
     EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
 }
 
-TEST(EventSection, ListenersOfAClosedWindowAreForgotten)
+TEST(EventSection, ListenersEndWithThePageThatMadeThemWhetherItIsLeftOrItsWindowCloses)
 {
-    FakeBackend backend;
-    backend.windows["main"] = {};
-    backend.windows["other"] = {};
-    hull::EventSection section(backend);
-    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
-    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
+    struct Way {
+        std::string_view what;
+        void (*end_page)(FakeBackend&, hull::EventSection&);
+    };
+    const Way ways[] = {
+        {"a reload or navigation", [](FakeBackend&, hull::EventSection& section) { section.release_webview("other"); }},
+        {"its window closing", [](FakeBackend& backend, hull::EventSection&) { backend.windows.erase("other"); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        FakeBackend backend;
+        backend.windows["main"] = {};
+        backend.windows["other"] = {};
+        hull::EventSection section(backend);
+        ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
+        ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
 
-    // A new window under the old label shows a new page, which never registered callback 11.
-    backend.windows.erase("other");
-    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
-    backend.windows["other"] = {};
-    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
-    const std::vector<Delivery> got = deliveries(backend);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].handler, 12u);
-    EXPECT_EQ(got[1].handler, 12u);
-}
+        way.end_page(backend, section);
+        ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
+        EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
 
-TEST(EventSection, ListenersOfALeftPageAreForgottenWhileTheWindowStays)
-{
-    FakeBackend backend;
-    backend.windows["main"] = {};
-    backend.windows["other"] = {};
-    hull::EventSection section(backend);
-    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 11}}, "other").answer->ok);
-    ASSERT_TRUE(call(section, "listen", {{"event", "tick"}, {"handler", 12}}).answer->ok);
-
-    // `other` reloads: its window is still open, but the page that registered callback 11 is gone.
-    section.release_webview("other");
-    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
-    EXPECT_EQ(deliveries(backend), (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}}));
-
-    // The new page's own listeners are heard as usual.
-    ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 13}}, "other").answer->value, 3);
-    ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
-    EXPECT_EQ(
-        deliveries(backend),
-        (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)}, {"other", 13, message("tick", 3, nullptr)}}));
+        // The next page under the same label never registered callback 11; its own listeners are heard.
+        backend.windows["other"] = {};
+        ASSERT_EQ(call(section, "listen", {{"event", "tick"}, {"handler", 13}}, "other").answer->value, 3);
+        ASSERT_TRUE(call(section, "emit", {{"event", "tick"}}).answer->ok);
+        EXPECT_EQ(deliveries(backend),
+                  (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)},
+                                         {"other", 13, message("tick", 3, nullptr)}}));
+    }
 }
 
 TEST(EventSection, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)
