@@ -1,28 +1,13 @@
 #include "vorn/icon.hpp"
 
-#include <brotli/decode.h>
-#include <vector>
+#include "hull/serve/assets.hpp"
 
 namespace vorn {
-namespace {
-
-std::vector<std::uint8_t> unpack(const PackedIcon& packed)
-{
-    std::vector<std::uint8_t> rgba(std::size_t{packed.width} * packed.height * 4);
-    std::size_t size = rgba.size();
-    if (BrotliDecoderDecompress(packed.rgba_brotli.size(), packed.rgba_brotli.data(), &size, rgba.data()) !=
-            BROTLI_DECODER_RESULT_SUCCESS ||
-        size != rgba.size())
-        return {};
-    return rgba;
-}
-
-} // namespace
 
 hull::Icon window_icon()
 {
-    static const std::vector<std::uint8_t> rgba = unpack(vorn_default_icon);
-    if (rgba.empty())
+    static const hull::Bytes rgba = hull::brotli_decode(vorn_default_icon.rgba_brotli).value_or(hull::Bytes{});
+    if (rgba.size() != std::size_t{vorn_default_icon.width} * vorn_default_icon.height * 4)
         return {};
     return {.width = vorn_default_icon.width, .height = vorn_default_icon.height, .rgba = rgba};
 }
