@@ -36,8 +36,8 @@ struct WindowConfig {
     bool always_on_bottom = false;
     bool visible_on_all_workspaces = false;
     bool skip_taskbar = false;
-    // Whether files dropped on the web view reach the page. Nothing reads it yet: the handling of
-    // file drops that comes next is built on it, so it stays.
+    // Whether drags over the web view reach the page's event system instead of its HTML: the
+    // application then hands the backend a drag listener for the window (see drop_events.hpp).
     bool drag_drop = true;
     bool devtools = false; // the web view's developer extras (its inspector)
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// Native objects that page script made (an image, later a menu) live in a table of the web view that
-// made them, under a number: the resource id the page receives and passes back. "resources" is the
-// section that closes one, "plugin:resources|close" {rid}.
+// Native objects that page script made (images, menus and their items) live in a table of the web
+// view that made them, under a number: the resource id the page receives and passes back.
+// "resources" is the section that closes one, "plugin:resources|close" {rid}.
 //
 // Ids are whole numbers from 1 up, counted for the whole run and never handed out twice, so a page
 // that keeps a stale id gets an error instead of someone else's object. A web view sees only its own
