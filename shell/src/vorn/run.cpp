@@ -9,9 +9,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 namespace {
+
+// How a failure to build the application begins, whichever part of it failed.
+constexpr std::string_view build_failure = "error while running hull application: ";
 
 // vorn's life from start to end. Each step that can fail hands back the whole message a user sees.
 // The application is kept in `app`, so that it is still there when a failure ends the process.
@@ -25,15 +29,17 @@ hull::Status start_and_run(std::unique_ptr<hull::App>& app)
     if (!context)
         return hull::Error{context.error()};
 
-    auto backend = hull::create_backend(context.value().config.product_name);
-    if (!backend)
-        return hull::Error{"error while running hull application: " + backend.error()};
+    // Building the application: its invocation key, its backend and the application itself. Any of
+    // them failing is told as one failure to build. The key needs nothing else, so it comes first.
     auto invoke_key = hull::make_invoke_key();
     if (!invoke_key)
-        return hull::Error{invoke_key.error()};
+        return hull::Error{std::string(build_failure) + invoke_key.error()};
+    auto backend = hull::create_backend(context.value().config.product_name);
+    if (!backend)
+        return hull::Error{std::string(build_failure) + backend.error()};
     auto built = builder.build(std::move(context).value(), std::move(backend).value(), std::move(invoke_key).value());
     if (!built)
-        return hull::Error{"error while running hull application: " + built.error()};
+        return hull::Error{std::string(build_failure) + built.error()};
     app = std::move(built).value();
 
     return app->run([](hull::RunEvent) {});
