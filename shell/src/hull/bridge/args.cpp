@@ -38,7 +38,13 @@ Result<const Json*> required_arg(const Invocation& call, std::string_view key)
                                " but the IPC call used a bytes payload");
     if (const Json* value = optional_arg(call, key))
         return value;
-    return invalid_arg(call, key, "command " + label + " missing required key " + std::string(key));
+    return missing_arg(call, key);
+}
+
+Error missing_arg(const Invocation& call, std::string_view key)
+{
+    return invalid_arg(
+        call, key, "command " + std::string(command_label(call.command)) + " missing required key " + std::string(key));
 }
 
 const Json* optional_arg(const Invocation& call, std::string_view key)

@@ -25,6 +25,10 @@ namespace hull {
 // "invalid args `{key}` for command `{command}`: {error}".
 [[nodiscard]] Error invalid_arg(const Invocation& call, std::string_view key, std::string_view error);
 
+// The error for an argument `key` that the call does not carry: "command {command} missing required
+// key {key}", wrapped.
+[[nodiscard]] Error missing_arg(const Invocation& call, std::string_view key);
+
 // The argument `key` as it was sent, of any type (null too); an error when it is missing or the call
 // carries a bytes payload. Never a null pointer.
 [[nodiscard]] Result<const Json*> required_arg(const Invocation& call, std::string_view key);

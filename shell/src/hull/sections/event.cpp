@@ -20,14 +20,17 @@ Result<std::string> event_name_arg(const Invocation& call)
 }
 
 // {"kind": "Any"}, {"kind": "AnyLabel", "label": "main"}, or the label alone. A missing target is
-// `fallback`, or an error when there is none.
+// `fallback`, or an error when there is none. Null is no target, for every command alike: `listen`
+// takes it as its fallback, `emit_to`, which has none, refuses it as a missing target.
 Result<EventTarget> target_arg(const Invocation& call, std::optional<EventTarget> fallback)
 {
     const Json* value = optional_arg(call, "target");
     if (!value || value->is_null()) {
         if (fallback)
             return *fallback;
-        return Error{string_arg(call, "target").error()}; // the usual text for a missing argument
+        if (value)
+            return missing_arg(call, "target");
+        return Error{required_arg(call, "target").error()}; // missing, or a bytes payload
     }
     if (value->is_string())
         return EventTarget{EventTarget::Kind::label, value->get<std::string>()};
