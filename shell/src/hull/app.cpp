@@ -1,5 +1,6 @@
 #include "hull/app.hpp"
 
+#include "hull/base/text.hpp"
 #include "hull/crash_budget.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/event.hpp"
@@ -33,13 +34,7 @@ Result<std::string> make_invoke_key()
             return Error{"unable to draw the invocation key from the system's random source"};
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned char b : bytes) {
-        key.push_back(hex[b >> 4]);
-        key.push_back(hex[b & 15]);
-    }
-    return key;
+    return hex(bytes);
 }
 
 Builder Builder::with_defaults()

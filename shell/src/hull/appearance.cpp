@@ -1,33 +1,19 @@
 #include "hull/appearance.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <algorithm>
-#include <cctype>
 
 namespace hull {
 namespace {
 
 constexpr std::string_view separators = "-_:";
 
-bool is_dark_word(std::string_view word)
-{
-    constexpr std::string_view dark = "dark";
-    return std::ranges::equal(
-        word, dark, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
+bool is_dark_word(std::string_view word) { return ascii_lower(word) == "dark"; }
 
 } // namespace
 
-bool theme_name_says_dark(std::string_view name)
-{
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of(separators, start), name.size());
-        if (is_dark_word(name.substr(start, end - start)))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool theme_name_says_dark(std::string_view name) { return std::ranges::any_of(split(name, separators), is_dark_word); }
 
 std::optional<std::string> light_counterpart(std::string_view name)
 {

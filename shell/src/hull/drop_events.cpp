@@ -1,5 +1,6 @@
 #include "hull/drop_events.hpp"
 
+#include "hull/base/file_uri.hpp"
 #include "hull/base/text.hpp"
 
 #include <algorithm>
@@ -41,44 +42,11 @@ bool has_scheme(std::string_view text)
 
 } // namespace
 
-std::optional<std::string> path_of_file_uri(std::string_view uri)
-{
-    constexpr std::string_view scheme = "file://";
-    if (uri.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), uri.begin(), [](char a, char b) {
-            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-        }))
-        return std::nullopt;
-    std::string_view rest = uri.substr(scheme.size());
-    if (rest.starts_with("localhost/"))
-        rest.remove_prefix(std::string_view("localhost").size());
-    if (!rest.starts_with('/'))
-        return std::nullopt; // another host: no local path
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        char c = rest[i];
-        if (c == '%') {
-            const int high = i + 2 < rest.size() ? hex_digit_value(rest[i + 1]) : -1;
-            const int low = high >= 0 ? hex_digit_value(rest[i + 2]) : -1;
-            if (low < 0)
-                return std::nullopt;
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        if (c == '\0')
-            return std::nullopt;
-        path.push_back(c);
-    }
-    return path;
-}
-
 DroppedItems dropped_items(std::string_view offered)
 {
     DroppedItems items;
-    while (!offered.empty()) {
-        const auto end = offered.find('\n');
-        const std::string_view line = trimmed(offered.substr(0, end));
-        offered = end == std::string_view::npos ? std::string_view() : offered.substr(end + 1);
+    for (const std::string_view offered_line : split(offered, "\n")) {
+        const std::string_view line = trimmed(offered_line);
         if (line.empty() || line.front() == '#' || !has_scheme(line))
             continue;
         if (auto path = path_of_file_uri(line))

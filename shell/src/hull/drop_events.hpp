@@ -42,10 +42,6 @@ struct DroppedItems {
 // The files and addresses in `offered` (see DragEvent).
 [[nodiscard]] DroppedItems dropped_items(std::string_view offered);
 
-// The local path of a file:// address without a host (or with "localhost"), percent-decoded; nothing
-// for any other address, or when the path would hold a NUL byte.
-[[nodiscard]] std::optional<std::string> path_of_file_uri(std::string_view uri);
-
 [[nodiscard]] std::string_view drag_event_name(DragPhase phase);
 [[nodiscard]] nlohmann::json drag_event_payload(const DragEvent& event);
 

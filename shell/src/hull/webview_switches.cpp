@@ -1,5 +1,7 @@
 #include "hull/webview_switches.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <algorithm>
 
 namespace hull {
@@ -15,14 +17,8 @@ WebviewSwitches webview_switches(const Config& config, const WindowConfig& windo
 bool allows_autoplay_without_gesture(std::string_view browser_arguments)
 {
     constexpr std::string_view wanted = "--autoplay-policy=no-user-gesture-required";
-    std::size_t start = 0;
-    while (start < browser_arguments.size()) {
-        const std::size_t end = std::min(browser_arguments.find(' ', start), browser_arguments.size());
-        if (browser_arguments.substr(start, end - start) == wanted)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string_view> arguments = split(browser_arguments, " ");
+    return std::ranges::find(arguments, wanted) != arguments.end();
 }
 
 } // namespace hull

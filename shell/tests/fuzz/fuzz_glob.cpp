@@ -1,7 +1,9 @@
 // glob_match against a plain dynamic-programming matcher that follows every path a star can take. The
-// input is the pattern, a zero byte, then the text.
+// input is the pattern, a zero byte, then the text. Both cut pattern and text into the same characters
+// (utf8_character_length), so only the matching itself is compared.
 
 #include "hull/base/glob.hpp"
+#include "hull/base/text.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,27 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The same notion of one character as the matcher's: the length its lead byte announces, or one byte
-// when the sequence is broken. Pattern and text are both cut into such characters.
-std::size_t character_length(std::string_view text, std::size_t pos)
-{
-    const auto lead = static_cast<std::uint8_t>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    if (pos + length > text.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<std::uint8_t>(text[pos + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
 
 bool reference_match(std::string_view pattern, std::string_view text)
 {
@@ -44,12 +25,13 @@ bool reference_match(std::string_view pattern, std::string_view text)
             if (c == '*') {
                 reach[p + 1][t] = true; // the star takes nothing more
                 if (t < n)
-                    reach[p][t + character_length(text, t)] = true;
+                    reach[p][t + hull::utf8_character_length(text, t)] = true;
             } else if (t < n && c == '?') {
-                reach[p + 1][t + character_length(text, t)] = true;
+                reach[p + 1][t + hull::utf8_character_length(text, t)] = true;
             } else if (t < n) {
-                const std::size_t length = character_length(pattern, p);
-                if (character_length(text, t) == length && pattern.substr(p, length) == text.substr(t, length))
+                const std::size_t length = hull::utf8_character_length(pattern, p);
+                if (hull::utf8_character_length(text, t) == length &&
+                    pattern.substr(p, length) == text.substr(t, length))
                     reach[p + length][t + length] = true;
             }
         }

@@ -1,14 +1,33 @@
 #include "hull/base/file_uri.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The expected addresses are what GLib's g_filename_to_uri writes for the same paths.
-TEST(FileUri, EscapesAsGlibDoesForAbsolutePaths)
+using GlibText = std::unique_ptr<gchar, decltype(&g_free)>;
+
+// What GLib itself makes of a path and an address, to hold the core's codec to: the desktop's file
+// managers read the addresses the core writes, and the desktop offers addresses GLib wrote.
+std::string glib_uri_of(const std::string& path)
+{
+    const GlibText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr), &g_free);
+    return uri ? uri.get() : "(refused)";
+}
+
+std::string glib_path_of(const std::string& uri)
+{
+    const GlibText path(g_filename_from_uri(uri.c_str(), nullptr, nullptr), &g_free);
+    return path ? path.get() : "(refused)";
+}
+
+// Every address is the one g_filename_to_uri writes for the same path, and reads back to that path
+// as g_filename_from_uri reads it.
+TEST(FileUri, EscapesAndUnescapesAsGlibDoesForAbsolutePaths)
 {
     struct Case {
         std::string path;
@@ -29,6 +48,34 @@ TEST(FileUri, EscapesAsGlibDoesForAbsolutePaths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(hull::file_uri(c.path), std::optional(c.uri));
+        EXPECT_EQ(glib_uri_of(c.path), c.uri);
+        EXPECT_EQ(hull::path_of_file_uri(c.uri), std::optional(c.path));
+        EXPECT_EQ(glib_path_of(c.uri), c.path);
+    }
+}
+
+// Addresses the desktop may offer that GLib did not write: the core reads a host of "localhost",
+// any case of the scheme and letters of the escapes, and refuses what holds no local path.
+TEST(PathOfFileUri, ReadsOnlyAddressesOfThisMachine)
+{
+    struct Case {
+        std::string_view uri;
+        std::optional<std::string> path;
+    };
+    const std::vector<Case> cases{
+        {"file://localhost/tmp/a%20b", "/tmp/a b"},
+        {"FILE:///tmp/%c3%a9", "/tmp/\xc3\xa9"},
+        {"file:///tmp/a.txt?x#top", "/tmp/a.txt"},
+        {"file://server/share/a", std::nullopt},
+        {"file:tmp/a", std::nullopt},
+        {"https:///tmp/a", std::nullopt},
+        {"file:///tmp/a%00b", std::nullopt},
+        {"file:///tmp/a%zz", std::nullopt},
+        {"file:///tmp/a%4", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(hull::path_of_file_uri(c.uri), c.path);
     }
 }
 
@@ -66,6 +113,8 @@ TEST(ContainingFolder, NamesTheFolderAsGlibDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(hull::containing_folder(c.path), c.folder);
+        const GlibText glib(g_path_get_dirname(std::string(c.path).c_str()), &g_free);
+        EXPECT_EQ(glib.get(), c.folder);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "hull/base/text.hpp"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -40,6 +41,63 @@ TEST(PercentDecode, DecodesEscapesAndLeavesBrokenOnesAlone)
     EXPECT_EQ(hull::percent_decode("%4"), "%4");
     EXPECT_EQ(hull::percent_decode("%g1%41"), "%g1A");
     EXPECT_EQ(hull::percent_decode("%00"), std::string(1, '\0'));
+}
+
+TEST(Split, KeepsEveryPieceSoTheTextCanBeJoinedBack)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view separators;
+        std::vector<std::string_view> pieces;
+    };
+    const std::vector<Case> cases{
+        {"", "/", {""}},
+        {"a", "/", {"a"}},
+        {"a//b", "/", {"a", "", "b"}},
+        {"/a/", "/", {"", "a", ""}},
+        {"a/b\\c", "/\\", {"a", "b", "c"}},
+        {"no separator here", "", {"no separator here"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(hull::split(c.text, c.separators), c.pieces);
+    }
+}
+
+TEST(AsciiLower, FoldsOnlyTheAsciiLetters)
+{
+    EXPECT_EQ(hull::ascii_lower("DocType HTML-5_Z@[`"), "doctype html-5_z@[`");
+    EXPECT_EQ(hull::ascii_lower("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89"); // "ÉTÉ": the É stays
+}
+
+TEST(Hex, WritesTwoDigitsPerByteInEitherCase)
+{
+    const std::vector<std::uint8_t> bytes{0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(hull::hex(bytes), "000fa5ff");
+    EXPECT_EQ(hull::hex(bytes, hull::HexCase::upper), "000FA5FF");
+    EXPECT_EQ(hull::hex({}), "");
+}
+
+TEST(Utf8CharacterLength, TakesAValidSequenceOrTheWholeInvalidPieceUtf8LossyReplaces)
+{
+    struct Case {
+        std::string_view text;
+        std::vector<std::size_t> lengths; // of each character, in order
+    };
+    const std::vector<Case> cases{
+        {"a\xE2\x82\xAC\xF0\x9F\x98\x80", {1, 3, 4}},
+        {"\xE2\x82z", {2, 1}},       // a cut-off sequence is one character
+        {"\xFF\xC0\xAF", {1, 1, 1}}, // bytes that start nothing, an overlong form
+        {"\xED\xA0\x80", {1, 1, 1}}, // a surrogate
+        {"\xF0\x9F\x98", {3}},       // cut off at the end of the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        std::vector<std::size_t> lengths;
+        for (std::size_t pos = 0; pos < c.text.size(); pos += lengths.back())
+            lengths.push_back(hull::utf8_character_length(c.text, pos));
+        EXPECT_EQ(lengths, c.lengths);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "hull/base/file_uri.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <array>
+#include <cstdint>
 
 namespace hull {
 namespace {
@@ -29,19 +32,33 @@ std::optional<std::string> file_uri(std::string_view absolute_path)
 {
     if (absolute_path.empty() || absolute_path.front() != '/' || absolute_path.find('\0') != std::string_view::npos)
         return std::nullopt;
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (char c : absolute_path) {
-        const auto byte = static_cast<unsigned char>(c);
+        const auto byte = static_cast<std::uint8_t>(c);
         if (unescaped_bytes[byte]) {
             uri.push_back(c);
         } else {
             uri.push_back('%');
-            uri.push_back(hex[byte >> 4]);
-            uri.push_back(hex[byte & 15]);
+            uri += hex({&byte, 1}, HexCase::upper);
         }
     }
     return uri;
+}
+
+std::optional<std::string> path_of_file_uri(std::string_view uri)
+{
+    constexpr std::string_view scheme = "file://";
+    if (ascii_lower(uri.substr(0, scheme.size())) != scheme)
+        return std::nullopt;
+    std::string_view rest = uri.substr(scheme.size());
+    if (rest.starts_with("localhost/"))
+        rest.remove_prefix(std::string_view("localhost").size());
+    if (!rest.starts_with('/'))
+        return std::nullopt; // another host: no local path
+    auto path = percent_decode_exact(rest.substr(0, rest.find_first_of("?#")));
+    if (!path || path->find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
 }
 
 std::string containing_folder(std::string_view path)

@@ -1,30 +1,9 @@
 #include "hull/base/glob.hpp"
 
-#include <cstdint>
+#include "hull/base/text.hpp"
 
 namespace hull {
 namespace {
-
-// Bytes taken by the character that starts at `pos`, judged by its lead byte only. A stray
-// continuation byte or a truncated sequence counts as one byte, so malformed text still advances.
-std::size_t character_length(std::string_view text, std::size_t pos)
-{
-    const auto lead = static_cast<std::uint8_t>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = lead <= 0xEF ? 3 : 1;
-    else if (lead >= 0xC2)
-        length = 2;
-    if (pos + length > text.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<std::uint8_t>(text[pos + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
 
 // Length of the character at `text_pos` when it is the same character, byte for byte, as the one at
 // `pattern_pos`; zero when they differ or the pattern has ended.
@@ -33,8 +12,8 @@ std::size_t same_character(std::string_view pattern, std::size_t pattern_pos, st
 {
     if (pattern_pos >= pattern.size())
         return 0;
-    const std::size_t length = character_length(pattern, pattern_pos);
-    if (character_length(text, text_pos) != length)
+    const std::size_t length = utf8_character_length(pattern, pattern_pos);
+    if (utf8_character_length(text, text_pos) != length)
         return 0;
     return pattern.compare(pattern_pos, length, text, text_pos, length) == 0 ? length : 0;
 }
@@ -57,13 +36,13 @@ bool glob_match(std::string_view pattern, std::string_view text)
             star_t = t;
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            t += character_length(text, t);
+            t += utf8_character_length(text, t);
         } else if (const std::size_t length = same_character(pattern, p, text, t)) {
             p += length;
             t += length;
         } else if (star_p != std::string_view::npos) {
             p = star_p + 1;
-            star_t += character_length(text, star_t);
+            star_t += utf8_character_length(text, star_t);
             t = star_t;
         } else {
             return false;

@@ -1,5 +1,7 @@
 #include "hull/base/semver.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <charconv>
 
 namespace hull {
@@ -17,17 +19,13 @@ bool valid_identifiers(std::string_view text)
 {
     if (text.empty())
         return false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find('.', start), text.size());
-        const std::string_view part = text.substr(start, end - start);
+    for (const std::string_view part : split(text, ".")) {
         if (part.empty())
             return false;
         for (char c : part) {
             if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-'))
                 return false;
         }
-        start = end + 1;
     }
     return true;
 }

@@ -49,7 +49,73 @@ int utf8_sequence_length(std::string_view s, std::size_t pos)
     return length;
 }
 
+enum class BrokenEscape { keep, refuse };
+
+// Decodes %XX escapes; a '%' without two hex digits after it stays as it is or makes the whole text
+// undecodable, as `broken` says.
+std::optional<std::string> decode_escapes(std::string_view text, BrokenEscape broken)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            const int hi = i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+            const int lo = hi >= 0 ? hex_digit_value(text[i + 2]) : -1;
+            if (lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+            if (broken == BrokenEscape::refuse)
+                return std::nullopt;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separators)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(separators, start);
+        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return pieces;
+        start = end + 1;
+    }
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string hex(std::span<const std::uint8_t> bytes, HexCase letters)
+{
+    const std::string_view digits = letters == HexCase::lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    return text;
+}
+
+std::size_t utf8_character_length(std::string_view text, std::size_t pos)
+{
+    const int length = utf8_sequence_length(text, pos);
+    return static_cast<std::size_t>(length < 0 ? -length : length);
+}
 
 std::string utf8_lossy(std::string_view bytes)
 {
@@ -102,23 +168,11 @@ int hex_digit_value(char c)
     return -1;
 }
 
-std::string percent_decode(std::string_view text)
+std::string percent_decode(std::string_view text) { return *decode_escapes(text, BrokenEscape::keep); }
+
+std::optional<std::string> percent_decode_exact(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_digit_value(text[i + 1]);
-            const int lo = hex_digit_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
+    return decode_escapes(text, BrokenEscape::refuse);
 }
 
 } // namespace hull

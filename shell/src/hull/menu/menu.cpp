@@ -1,5 +1,7 @@
 #include "hull/menu/menu.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -126,13 +128,6 @@ std::optional<std::string> key_name(std::string_view lower)
     return std::nullopt;
 }
 
-std::string lower_case(std::string_view text)
-{
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 } // namespace
 
 MenuNode::~MenuNode()
@@ -238,22 +233,17 @@ Result<Accelerator> parse_accelerator(std::string_view text)
     const std::string quoted = "\"" + std::string(text) + "\"";
     if (text.empty())
         return Error{"an accelerator is not empty: write a key, such as \"Ctrl+Q\""};
-    // The key "+" is written as itself: "Ctrl++", or "+" alone.
+    // The key "+" is written as itself: "Ctrl++", or "+" alone. The modifiers are what comes before
+    // the "+" that joins them to it.
     const bool plus_key = text == "+" || text.ends_with("++");
-    std::string_view rest = plus_key ? text.substr(0, text.size() - 1) : text;
     std::vector<std::string_view> parts;
-    while (!rest.empty() || !plus_key) {
-        const std::size_t end = std::min(rest.find('+'), rest.size());
-        parts.push_back(rest.substr(0, end));
-        if (end == rest.size())
-            break;
-        rest.remove_prefix(end + 1);
-        if (plus_key && rest.empty())
-            break;
-    }
+    if (!plus_key)
+        parts = split(text, "+");
+    else if (text != "+")
+        parts = split(text.substr(0, text.size() - 2), "+");
     Accelerator accelerator;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string lower = lower_case(parts[i]);
+        const std::string lower = ascii_lower(parts[i]);
         if (lower.empty())
             return Error{quoted + " has an empty part next to a \"+\""};
         if (i + 1 == parts.size() && !plus_key) {

@@ -1,5 +1,6 @@
 #include "hull/sections/path.hpp"
 
+#include "hull/base/text.hpp"
 #include "hull/bridge/args.hpp"
 #include "hull/js/scripts.hpp"
 
@@ -25,11 +26,7 @@ std::string normalize(std::string_view path)
         return ".";
     const bool absolute = is_absolute(path);
     std::vector<std::string_view> segments;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view segment = path.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view segment : split(path, "/")) {
         if (segment.empty() || segment == ".")
             continue;
         if (segment == "..") {
@@ -162,13 +159,12 @@ Result<std::string> xdg_folder(const PathEnvironment& environment, std::string_v
 // that starts with "$HOME" or "/"; a backslash takes the next character as it is.
 std::optional<std::string> user_dir_entry(std::string_view text, std::string_view key, std::string_view home)
 {
-    std::istringstream lines{std::string(text)};
     std::optional<std::string> found;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string_view line : split(text, "\n")) {
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#')
+        if (start == std::string_view::npos || line[start] == '#')
             continue;
-        std::string_view rest = std::string_view(line).substr(start);
+        std::string_view rest = line.substr(start);
         if (!rest.starts_with(key) || rest.substr(key.size()).find_first_not_of(" \t") == std::string_view::npos)
             continue;
         rest.remove_prefix(key.size());

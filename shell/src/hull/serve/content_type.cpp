@@ -1,5 +1,7 @@
 #include "hull/serve/content_type.hpp"
 
+#include "hull/base/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -71,11 +73,7 @@ bool starts_with_doctype_html(std::span<const std::uint8_t> body)
     constexpr std::string_view doctype = "<!doctype html";
     if (body.size() - i < doctype.size())
         return false;
-    for (std::size_t k = 0; k < doctype.size(); ++k) {
-        if (std::tolower(body[i + k]) != doctype[k])
-            return false;
-    }
-    return true;
+    return ascii_lower({reinterpret_cast<const char*>(body.data() + i), doctype.size()}) == doctype;
 }
 
 std::string_view sniff(std::span<const std::uint8_t> body)
@@ -96,10 +94,7 @@ std::string_view type_by_extension(std::string_view path)
     const auto slash = path.find_last_of("/\\");
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return "text/html";
-    std::string extension(path.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    const std::string extension = ascii_lower(path.substr(dot + 1));
     for (const Extension& entry : extension_types) {
         if (entry.suffix == extension)
             return entry.type;

@@ -58,15 +58,11 @@ std::string asset_key_for(std::string_view path)
 {
     std::string key;
     key.reserve(path.size() + 1);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const auto end = std::min(path.find_first_of("/\\", start), path.size());
-        const std::string_view component = path.substr(start, end - start);
+    for (const std::string_view component : split(path, "/\\")) {
         if (!component.empty() && component != ".") {
             key.push_back('/');
             key.append(component);
         }
-        start = end + 1;
     }
     return key.empty() ? std::string("/") : key;
 }
