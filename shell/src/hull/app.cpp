@@ -71,7 +71,7 @@ App::App(Context context, std::unique_ptr<Backend> backend, Sections sections, C
     , m_sections(std::move(sections))
     , m_command_handler(std::move(handler))
     , m_invoke_key(std::move(invoke_key))
-    , m_origin(std::string(page_scheme) + "://" + std::string(page_host))
+    , m_origin(page_origin)
 {
     m_bridge = std::make_unique<Bridge>(
         m_context.permissions,
@@ -144,6 +144,7 @@ std::vector<std::string> App::document_scripts(const WindowConfig& window) const
 Status App::create_window(const WindowConfig& window)
 {
     WebviewSetup setup;
+    setup.scheme = page_scheme;
     setup.origin = m_origin;
     // The configured page "index.html" opens as the bare origin; the empty path resolves to it.
     setup.start_url = m_origin + "/";

@@ -31,6 +31,7 @@ struct WebviewSwitches {
 // How a window's web view is set up: where its page comes from, what runs in it before the page,
 // where page script's commands go and who hears that its web process ended.
 struct WebviewSetup {
+    std::string scheme;    // "hull", the scheme of `origin`, whose requests `serve` answers
     std::string origin;    // "hull://localhost"
     std::string start_url; // "hull://localhost/"
     std::string data_dir;  // empty: the engine's default

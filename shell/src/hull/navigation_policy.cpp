@@ -2,14 +2,6 @@
 
 namespace hull {
 
-bool is_within_origin(std::string_view address, std::string_view origin)
-{
-    if (origin.empty() || !address.starts_with(origin))
-        return false;
-    const std::string_view rest = address.substr(origin.size());
-    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
 NavigationVerdict decide_navigation(const NavigationRequest& request)
 {
     if (is_within_origin(request.address, request.origin) || request.address == "about:srcdoc")

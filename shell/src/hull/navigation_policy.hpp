@@ -6,6 +6,8 @@
 // (a file, a web address, text) replaces the page. The backend reports each navigation here and
 // carries out the verdict.
 
+#include "hull/base/names.hpp"
+
 #include <string_view>
 
 namespace hull {
@@ -27,16 +29,13 @@ struct NavigationRequest {
 
 enum class NavigationVerdict { allow, refuse };
 
-// A web view may always move within the shell's origin and revisit its history; it may go elsewhere
-// only by the page's own links and forms. Every other navigation away from the origin is refused: the
-// engine gives a drop no cause of its own ("other", like a script setting the address), so the two
-// cannot be told apart, and the page staying where it is matters more than a script leaving it. The
-// engine does not say which frame a navigation is for, so a frame inside the page is held to the same
-// rule; "about:srcdoc", the document of a frame that carries its content inline, is only ever a frame's.
+// A web view may always move within the shell's origin (is_within_origin, base/names.hpp) and revisit
+// its history; it may go elsewhere only by the page's own links and forms. Every other navigation
+// away from the origin is refused: the engine gives a drop no cause of its own ("other", like a
+// script setting the address), so the two cannot be told apart, and the page staying where it is
+// matters more than a script leaving it. The engine does not say which frame a navigation is for, so
+// a frame inside the page is held to the same rule; "about:srcdoc", the document of a frame that
+// carries its content inline, is only ever a frame's.
 [[nodiscard]] NavigationVerdict decide_navigation(const NavigationRequest& request);
-
-// True when `address` is the origin itself or lies under it ("hull://localhost", "hull://localhost/…",
-// "hull://localhost?…"); "hull://localhost.example/" is another origin.
-[[nodiscard]] bool is_within_origin(std::string_view address, std::string_view origin);
 
 } // namespace hull

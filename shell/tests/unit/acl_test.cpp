@@ -19,6 +19,8 @@ TEST(OriginOf, OnlyTheShellsOwnOriginIsLocal)
         {"hull://localhost", OriginKind::local},
         {"hull://localhost/", OriginKind::local},
         {"hull://localhost/index.html?x#y", OriginKind::local},
+        {"hull://localhost?x", OriginKind::local},
+        {"hull://localhost#top", OriginKind::local},
         {"hull://localhost.evil.example/", OriginKind::remote},
         {"hull://localhost:8080/", OriginKind::remote},
         {"hull://localhostx/", OriginKind::remote},

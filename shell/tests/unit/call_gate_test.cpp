@@ -330,7 +330,8 @@ TEST(CallGate, WithoutAKeyNothingGetsThrough)
 
 TEST(CallGate, ClassifiesTheShellsOwnOriginAsLocal)
 {
-    EXPECT_EQ(std::string(hull::page_scheme) + "://" + std::string(hull::page_host), hull::local_origin);
+    EXPECT_EQ(hull::origin_of(hull::page_origin).kind, hull::OriginKind::local);
+    EXPECT_EQ(hull::origin_of(std::string(hull::page_origin) + "/index.html").kind, hull::OriginKind::local);
 }
 
 } // namespace

@@ -115,6 +115,18 @@ TEST(ServeRequest, AnswersFiveHundredOnlyWhenEvenThePageIsMissing)
     EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "hull://localhost");
 }
 
+// The answer the backend gives when serving throws: the same 500 as for a missing page, origin header
+// included, with the exception's text.
+TEST(FailureResponse, CarriesTheOriginHeaderLikeEveryOtherAnswer)
+{
+    const hull::Response response = hull::failure_response(origin, "std::bad_alloc");
+    EXPECT_EQ(response.status, 500);
+    const std::vector<std::pair<std::string, std::string>> headers{{"Access-Control-Allow-Origin", "hull://localhost"},
+                                                                   {"Content-Type", "text/plain"}};
+    EXPECT_EQ(response.headers, headers);
+    EXPECT_EQ(body_of(response), "std::bad_alloc");
+}
+
 TEST(ServeRequest, RepairsInvalidUtf8InPagesOnly)
 {
     const std::vector<std::uint8_t> bad_page = compressed("<!DOCTYPE html>\xC3(\xFF");

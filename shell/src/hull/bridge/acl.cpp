@@ -1,6 +1,7 @@
 #include "hull/bridge/acl.hpp"
 
 #include "hull/base/glob.hpp"
+#include "hull/base/names.hpp"
 
 #include <algorithm>
 #include <set>
@@ -27,8 +28,7 @@ void append(std::vector<Json>& to, const std::vector<Json>& from) { to.insert(to
 
 CallOrigin origin_of(std::string_view url)
 {
-    const bool local =
-        url == local_origin || (url.starts_with(local_origin) && url.substr(local_origin.size()).starts_with('/'));
+    const bool local = is_within_origin(url, page_origin);
     return CallOrigin{local ? OriginKind::local : OriginKind::remote, std::string(url)};
 }
 

@@ -34,17 +34,14 @@ struct PermissionTable {
     bool has_app_permissions = false;
 };
 
-// The origin of the pages the shell serves itself.
-inline constexpr std::string_view local_origin = "hull://localhost";
-
 // Where a call comes from: a page the shell serves itself, or any other address.
 struct CallOrigin {
     OriginKind kind = OriginKind::remote;
     std::string url; // the calling web view's current address
 };
 
-// Local when `url` is the local origin itself or lies under it ("hull://localhost/..."); a look-alike
-// such as "hull://localhost.example/" is remote.
+// Local when `url` is one the shell serves itself: within the page origin (see is_within_origin in
+// base/names.hpp); a look-alike such as "hull://localhost.example/" is remote.
 [[nodiscard]] CallOrigin origin_of(std::string_view url);
 
 // The access check: the grant entries of `command` that fit the calling window, web view and origin,

@@ -43,7 +43,7 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
     webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    serve_scheme(context.get(), setup.origin.substr(0, setup.origin.find(':')), setup.serve);
+    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
     return context;
 }
 

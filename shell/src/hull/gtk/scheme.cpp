@@ -32,34 +32,38 @@ void finish_request(WebKitURISchemeRequest* request, Response response)
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
+// What a registered scheme answers with, kept by the web context.
+struct SchemeServer {
+    std::string origin;
+    ServeFunction serve;
+};
+
 // Every request is finished exactly once, with the core's answer or, should the core throw (no
-// exception may cross into WebKit), a plain 500 that says why.
+// exception may cross into WebKit), the core's failure response that says why.
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    const auto& serve = *static_cast<const ServeFunction*>(data);
+    const auto& server = *static_cast<const SchemeServer*>(data);
     Response response;
     try {
-        response = serve(webkit_uri_scheme_request_get_uri(request));
+        response = server.serve(webkit_uri_scheme_request_get_uri(request));
     } catch (const std::exception& error) {
-        response.status = 500;
-        response.headers = {{"Content-Type", "text/plain"}};
-        const std::string_view text = error.what();
-        response.body.assign(text.begin(), text.end());
+        response = failure_response(server.origin, error.what());
     }
     finish_request(request, std::move(response));
 }
 
 } // namespace
 
-void serve_scheme(WebKitWebContext* context, const std::string& scheme, ServeFunction serve)
+void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::string origin, ServeFunction serve)
 {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    webkit_web_context_register_uri_scheme(
-        context, scheme.c_str(), &on_scheme_request, new ServeFunction(std::move(serve)), [](gpointer data) {
-            delete static_cast<ServeFunction*>(data);
-        });
+    webkit_web_context_register_uri_scheme(context,
+                                           scheme.c_str(),
+                                           &on_scheme_request,
+                                           new SchemeServer{std::move(origin), std::move(serve)},
+                                           [](gpointer data) { delete static_cast<SchemeServer*>(data); });
 }
 
 } // namespace hull::gtk

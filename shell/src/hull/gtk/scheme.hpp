@@ -14,8 +14,9 @@ namespace hull::gtk {
 using ServeFunction = std::function<Response(std::string_view address)>;
 
 // Makes `context` answer every request for `scheme` with what `serve` returns for the request's
-// address. The scheme is marked secure and CORS-enabled, so its origin keeps local storage and may
-// fetch its own files like a web origin. The context keeps `serve` for as long as it lives.
-void serve_scheme(WebKitWebContext* context, const std::string& scheme, ServeFunction serve);
+// address; should `serve` throw, the answer is the core's failure response for `origin`. The scheme
+// is marked secure and CORS-enabled, so its origin keeps local storage and may fetch its own files
+// like a web origin. The context keeps `serve` for as long as it lives.
+void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::string origin, ServeFunction serve);
 
 } // namespace hull::gtk

@@ -70,16 +70,12 @@ std::string asset_key_for(std::string_view path)
 Response serve_request(AssetTable table, std::string_view origin, std::string_view address)
 {
     const std::string resolved = resolve_request_path(address);
+    auto found = find_asset(table, resolved);
+    if (!found)
+        return failure_response(origin, "asset not found: " + resolved);
+
     Response response;
     response.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
-
-    auto found = find_asset(table, resolved);
-    if (!found) {
-        response.status = 500;
-        response.headers.emplace_back("Content-Type", "text/plain");
-        response.body = to_bytes("asset not found: " + resolved);
-        return response;
-    }
 
     if (found->key.ends_with(".html")) {
         const std::string_view raw(reinterpret_cast<const char*>(found->bytes.data()), found->bytes.size());
@@ -88,6 +84,15 @@ Response serve_request(AssetTable table, std::string_view origin, std::string_vi
     }
     response.headers.emplace_back("Content-Type", std::string(content_type_for(resolved, found->bytes)));
     response.body = std::move(found->bytes);
+    return response;
+}
+
+Response failure_response(std::string_view origin, std::string_view reason)
+{
+    Response response;
+    response.status = 500;
+    response.headers = {{"Access-Control-Allow-Origin", std::string(origin)}, {"Content-Type", "text/plain"}};
+    response.body = to_bytes(reason);
     return response;
 }
 

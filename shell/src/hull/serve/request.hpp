@@ -31,4 +31,9 @@ struct Response {
 // not hold fall back to the page; only a table without "/index.html" gives a 500.
 [[nodiscard]] Response serve_request(AssetTable table, std::string_view origin, std::string_view address);
 
+// The answer when a request to `origin` cannot be served: status 500, typed "text/plain", carrying the
+// same "Access-Control-Allow-Origin" header as every other answer of the origin, with `reason` as
+// its body. The backend answers with it too, should serving throw.
+[[nodiscard]] Response failure_response(std::string_view origin, std::string_view reason);
+
 } // namespace hull
