@@ -57,6 +57,9 @@ struct WindowFacts {
     std::string title;
     int x = 0, y = 0;          // outer position, logical pixels
     int width = 0, height = 0; // inner size, logical pixels
+    // Where the web view's top left corner sits in the window's content, logical pixels: below the
+    // menu bar when the window shows one.
+    int webview_x = 0, webview_y = 0;
     double scale_factor = 1;
     bool maximized = false;
     bool minimized = false;

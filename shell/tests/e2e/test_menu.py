@@ -56,6 +56,13 @@ def new_window(display, before: set[int]) -> tuple[int, Geometry]:
     return wait_until(appeared, 10, "a menu window on the display")
 
 
+def webview_position(page) -> dict:
+    """Where the shell says the page's web view sits in its window."""
+    kind, value = outcome(page, "window.__HULL__.core.invoke('plugin:webview|webview_position')")
+    assert kind == "fulfilled", value
+    return value
+
+
 def windows(display) -> set[int]:
     return {wid for wid, _ in display.visible_windows()}
 
@@ -169,6 +176,7 @@ def test_a_window_menu_bar_sits_above_the_page_and_answers_its_accelerators(vorn
     bar_height = window.height - size[1]
     assert size[0] == window.width and 10 <= bar_height <= 60, size
     assert app.geometry() == window
+    assert webview_position(page) == {"x": 0, "y": bar_height}
 
     # The bar is a real menu bar: a click on its entry opens the submenu, whose item reaches the page.
     before = windows(app.display)
@@ -186,6 +194,7 @@ def test_a_window_menu_bar_sits_above_the_page_and_answers_its_accelerators(vorn
     build(page, "await m.setAsWindowMenu(null);")
     wait_until(lambda: page.evaluate("innerHeight"), 10, "the page to fill the window",
                check=lambda height: height == window.height)
+    assert webview_position(page) == {"x": 0, "y": 0}
 
 
 def test_a_predefined_quit_item_ends_vorn_with_status_0_and_the_bound_kept(vorn):

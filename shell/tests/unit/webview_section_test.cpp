@@ -31,6 +31,14 @@ TEST(WebviewSection, AnswersForTheWebviewThatFillsEachWindow)
     EXPECT_FALSE(call(section, "set_webview_size", {}).handled);
 }
 
+TEST(WebviewSection, PlacesTheWebviewBelowTheMenuBarOfItsWindow)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {.width = 1000, .height = 700, .webview_y = 25, .scale_factor = 1.5};
+    hull::WebviewSection section(backend);
+    EXPECT_EQ(call(section, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 38}}));
+}
+
 TEST(WebviewSection, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)
 {
     FakeBackend backend;

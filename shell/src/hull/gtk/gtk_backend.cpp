@@ -47,6 +47,15 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
     return context;
 }
 
+// Where `webview` sits in the content of its window (the window's child, which leaves out any
+// decorations the toolkit draws itself), as GTK last laid it out.
+void locate_webview(GtkWidget* webview, WindowFacts& facts)
+{
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(gtk_widget_get_toplevel(webview)));
+    if (content)
+        gtk_widget_translate_coordinates(webview, content, 0, 0, &facts.webview_x, &facts.webview_y);
+}
+
 class GtkBackend final : public Backend {
 public:
     GtkBackend(std::string_view program_name, bool own_renderer_variable)
@@ -100,7 +109,11 @@ public:
     std::optional<WindowFacts> window_facts(std::string_view label) override
     {
         NativeWindow* window = find(label);
-        return window ? std::optional(window->facts()) : std::nullopt;
+        if (!window)
+            return std::nullopt;
+        WindowFacts facts = window->facts();
+        locate_webview(window->webview_widget(), facts);
+        return facts;
     }
 
     bool perform(std::string_view label, WindowAction action) override

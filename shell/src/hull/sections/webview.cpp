@@ -2,6 +2,8 @@
 
 #include "hull/sections/window.hpp"
 
+#include <cmath>
+
 namespace hull {
 namespace {
 
@@ -14,11 +16,14 @@ Result<Json> all_webviews(const Invocation&, Backend& backend)
     return list;
 }
 
-// The web view fills its window, so it starts at the window's own top-left corner.
+// Where the web view starts inside its window, in physical pixels: the top left corner, or below the
+// window's menu bar.
 Result<Json> webview_position(const Invocation& call, Backend& backend)
 {
-    HULL_CHECK(find_target(call, TargetKind::webview, backend));
-    return Json{{"x", 0}, {"y", 0}};
+    HULL_TRY(webview, find_target(call, TargetKind::webview, backend));
+    const WindowFacts& facts = webview.facts;
+    return Json{{"x", std::lround(facts.webview_x * facts.scale_factor)},
+                {"y", std::lround(facts.webview_y * facts.scale_factor)}};
 }
 
 Result<Json> webview_size(const Invocation& call, Backend& backend)
