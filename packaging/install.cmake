@@ -6,7 +6,6 @@ set(VORN_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(FILES ${VORN_PACKAGING_DIR}/vorn.desktop DESTINATION share/applications
         RENAME org.vorn.vorn.desktop)
-install(FILES ${VORN_PACKAGING_DIR}/org.vorn.vorn.metainfo.xml DESTINATION share/metainfo)
 
 # icon.png is the 256 x 256 original; icons/make-sizes scales it down to the smaller sizes.
 foreach(size 16 24 32 48 64 128)
@@ -32,6 +31,18 @@ function(vorn_gzip_for_package source output)
     message(FATAL_ERROR "gzip could not compress ${source} for the package")
   endif()
 endfunction()
+
+# The version is project()'s alone: the program is compiled with it, the AppStream metadata is written
+# with it, and the changelog, written by hand, must name it in its newest entry.
+file(STRINGS ${VORN_PACKAGING_DIR}/changelog changelog_head LIMIT_COUNT 1)
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+if(NOT changelog_head MATCHES "^vorn \\(${version_pattern}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${changelog_head}', not with version ${PROJECT_VERSION} "
+                      "of project(): add an entry for it")
+endif()
+configure_file(${VORN_PACKAGING_DIR}/org.vorn.vorn.metainfo.xml.in
+               ${VORN_PACKAGE_FILES_DIR}/org.vorn.vorn.metainfo.xml @ONLY)
+install(FILES ${VORN_PACKAGE_FILES_DIR}/org.vorn.vorn.metainfo.xml DESTINATION share/metainfo)
 
 # The version has no Debian revision, so this is a native package: its changelog is changelog.gz.
 vorn_gzip_for_package(${VORN_PACKAGING_DIR}/changelog ${VORN_PACKAGE_FILES_DIR}/changelog.gz)

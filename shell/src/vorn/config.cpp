@@ -7,7 +7,7 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view product_name = "vorn";
-constexpr std::string_view version = "1.2.0";
+constexpr std::string_view version = VORN_VERSION; // project()'s, from CMake
 constexpr std::string_view identifier = "org.vorn.vorn";
 
 // The one window. Only the frame differs from the shell's defaults of an on/off setting.
