@@ -1,3 +1,4 @@
+#include "answer_text.hpp"
 #include "hull/sections/app.hpp"
 #include "section_call.hpp"
 
@@ -18,7 +19,7 @@ TEST(AppSection, KeepsListenersForApplicationEventsUntilRemovedOrTheirPageIsLeft
     const auto answer = [&](std::string_view command, const Json& args, const std::string& webview = "main") {
         const hull::testing::Outcome outcome = hull::testing::call(section, command, args, webview);
         EXPECT_TRUE(outcome.handled && outcome.answer);
-        return outcome.answer ? (outcome.answer->ok ? "ok: " : "error: ") + outcome.answer->value.dump() : "none";
+        return hull::testing::answer_text(outcome);
     };
     EXPECT_EQ(answer("register_listener", {{"event", "exit-requested"}, {"handler", 3}}), "ok: 1");
     EXPECT_EQ(answer("register_listener", {{"event", "exit-requested"}, {"handler", 4}}), "ok: 2");
@@ -44,10 +45,7 @@ TEST(AppSection, KeepsListenersForApplicationEventsUntilRemovedOrTheirPageIsLeft
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         const std::string key =
             c.args.contains("event") ? (c.command == "remove_listener" ? "id" : "handler") : "event";
-        EXPECT_EQ(
-            answer(c.command, c.args),
-            "error: " +
-                Json("invalid args `" + key + "` for command `" + std::string(c.command) + "`: " + c.error).dump());
+        EXPECT_EQ(answer(c.command, c.args), hull::testing::argument_error(c.command, key, c.error));
     }
 }
 

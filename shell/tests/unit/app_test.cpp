@@ -2,6 +2,7 @@
 // scripts a page gets in which order, where its web view starts, and what a window that cannot be
 // created does to the run.
 
+#include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/app.hpp"
 #include "hull/js/scripts.hpp"
@@ -57,9 +58,8 @@ std::string send(hull::App& app, std::string_view command, const Json& args)
 {
     const Json message{{"cmd", command}, {"callback", 1}, {"error", 2}, {"key", key}, {"payload", args}};
     std::string outcome = "no answer";
-    app.receive(message.dump(), {"main", "main", "hull://localhost/"}, [&](hull::Answer answer) {
-        const Json& value = answer.value;
-        outcome = (answer.ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());
+    app.receive(message.dump(), {"main", "main", "hull://localhost/"}, [&](const hull::Answer& answer) {
+        outcome = hull::testing::answer_text(answer);
     });
     return outcome;
 }

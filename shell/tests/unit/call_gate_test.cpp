@@ -1,3 +1,4 @@
+#include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/base/names.hpp"
 #include "hull/bridge/call_gate.hpp"
@@ -47,9 +48,7 @@ public:
         EXPECT_LE(answers.size(), 1u);
         if (answers.empty())
             return "dropped";
-        const Json& value = answers.front().value;
-        return (answers.front().ok ? "ok: " : "error: ") +
-               (value.is_string() ? value.get<std::string>() : value.dump());
+        return hull::testing::answer_text(answers.front());
     }
 
     hull::testing::FakeBackend backend;

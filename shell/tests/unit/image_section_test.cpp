@@ -1,6 +1,7 @@
 // Images: the image section's commands and their argument errors on the fake desktop, and decoding
 // with GdkPixbuf (which needs no display): a PNG round trip, damaged and lying images, files.
 
+#include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/gtk/image_decode.hpp"
 #include "hull/sections/image.hpp"
@@ -123,11 +124,7 @@ struct ImageFixture : ::testing::Test {
     {
         const auto outcome = hull::testing::run(
             section, hull::Invocation{"plugin:image|" + std::string(command), std::move(args), {"main", "main", ""}});
-        if (!outcome.handled || !outcome.answer)
-            return "unanswered";
-        const Json& value = outcome.answer->value;
-        return (outcome.answer->ok ? "ok: " : "error: ") +
-               (value.is_string() ? value.get<std::string>() : value.dump());
+        return hull::testing::answer_text(outcome);
     }
 };
 
@@ -152,10 +149,7 @@ TEST_F(ImageFixture, AnImageFromPixelsOrPngBytesReportsItsSizeAndGivesItsPixelsB
 
 TEST_F(ImageFixture, RefusesArgumentsThatDoNotMakeAnImage)
 {
-    const auto error = [](std::string_view command, std::string_view key, std::string_view text) {
-        return "error: invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-               "`: " + std::string(text);
-    };
+    constexpr auto error = hull::testing::argument_error;
     const std::string too_large = " pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)";
     struct Case {
         std::string_view command;
@@ -221,9 +215,7 @@ TEST_F(ImageFixture, ReadsAnImageFileOnlyWhenCalledAndRefusesWhatIsNoImageFile)
     const std::string huge = (folder / "huge.png").string();
     std::filesystem::resize_file(write("huge.png", png), (std::uintmax_t{64} << 20) + 1); // sparse
 
-    const auto error = [](std::string_view why) {
-        return "error: invalid args `path` for command `from_path`: " + std::string(why);
-    };
+    const auto error = [](std::string_view why) { return hull::testing::argument_error("from_path", "path", why); };
     EXPECT_EQ(send("from_path", Json{{"path", picture}}), "ok: 1");
     EXPECT_EQ(send("size", Json{{"rid", 1}}), R"(ok: {"height":2,"width":3})");
     EXPECT_EQ(send("from_path", Json{{"path", folder.string()}}),

@@ -2,6 +2,7 @@
 // accelerator reader, options and state per kind, showing menus, choosing items, the default menu, and
 // how the resource ids of nodes come and go while the nodes themselves stay where they are shown.
 
+#include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/event.hpp"
@@ -28,20 +29,8 @@ using hull::testing::call;
 using hull::testing::Outcome;
 using Rids = std::vector<ResourceId>;
 
-// "ok: <json>" (a string answer without its quotes) or "error: <text>".
-std::string answer_text(const Outcome& outcome)
-{
-    if (!outcome.handled || !outcome.answer)
-        return "unanswered";
-    const Json& value = outcome.answer->value;
-    return (outcome.answer->ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());
-}
-
-std::string error(std::string_view command, std::string_view key, std::string_view text)
-{
-    return "error: invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(text);
-}
+using hull::testing::answer_text;
+constexpr auto error = hull::testing::argument_error;
 
 // An accelerator as one text, the modifiers in a fixed order: "Ctrl+Shift+Page_Up".
 std::string spelled(const std::optional<hull::Accelerator>& accelerator)

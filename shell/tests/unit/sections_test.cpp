@@ -1,3 +1,4 @@
+#include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/opener.hpp"
@@ -38,8 +39,7 @@ std::string route(hull::Sections& sections, std::string_view command, Json args 
     EXPECT_EQ(routed, answer.has_value());
     if (!answer)
         return "not routed";
-    return (answer->ok ? "ok: " : "error: ") +
-           (answer->value.is_string() ? answer->value.get<std::string>() : answer->value.dump());
+    return hull::testing::answer_text(*answer);
 }
 
 TEST(Sections, RouteEachCallToTheFirstSectionOfItsNameAndItsRow)
