@@ -34,7 +34,7 @@ Result<std::string> make_invoke_key()
             return Error{"unable to draw the invocation key from the system's random source"};
         filled += static_cast<std::size_t>(got);
     }
-    return hex(bytes);
+    return to_hex(bytes);
 }
 
 Builder Builder::with_defaults()

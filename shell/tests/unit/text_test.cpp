@@ -70,12 +70,12 @@ TEST(AsciiLower, FoldsOnlyTheAsciiLetters)
     EXPECT_EQ(hull::ascii_lower("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89"); // "ÉTÉ": the É stays
 }
 
-TEST(Hex, WritesTwoDigitsPerByteInEitherCase)
+TEST(ToHex, WritesTwoDigitsPerByteInEitherCase)
 {
     const std::vector<std::uint8_t> bytes{0x00, 0x0f, 0xa5, 0xff};
-    EXPECT_EQ(hull::hex(bytes), "000fa5ff");
-    EXPECT_EQ(hull::hex(bytes, hull::HexCase::upper), "000FA5FF");
-    EXPECT_EQ(hull::hex({}), "");
+    EXPECT_EQ(hull::to_hex(bytes), "000fa5ff");
+    EXPECT_EQ(hull::to_hex(bytes, hull::HexCase::upper), "000FA5FF");
+    EXPECT_EQ(hull::to_hex({}), "");
 }
 
 TEST(Utf8CharacterLength, TakesAValidSequenceOrTheWholeInvalidPieceUtf8LossyReplaces)

@@ -39,7 +39,7 @@ std::optional<std::string> file_uri(std::string_view absolute_path)
             uri.push_back(c);
         } else {
             uri.push_back('%');
-            uri += hex({&byte, 1}, HexCase::upper);
+            uri += to_hex({&byte, 1}, HexCase::upper);
         }
     }
     return uri;

@@ -99,7 +99,7 @@ std::string ascii_lower(std::string_view text)
     return lower;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes, HexCase letters)
+std::string to_hex(std::span<const std::uint8_t> bytes, HexCase letters)
 {
     const std::string_view digits = letters == HexCase::lower ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string text;

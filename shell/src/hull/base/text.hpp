@@ -23,7 +23,7 @@ namespace hull {
 enum class HexCase { lower, upper };
 
 // The bytes as hexadecimal text, two digits each.
-[[nodiscard]] std::string hex(std::span<const std::uint8_t> bytes, HexCase letters = HexCase::lower);
+[[nodiscard]] std::string to_hex(std::span<const std::uint8_t> bytes, HexCase letters = HexCase::lower);
 
 // The length of the character that starts at `pos`: its valid UTF-8 sequence, or, when the bytes
 // there are not one, the maximal invalid subpart (at least one byte) that utf8_lossy replaces with
