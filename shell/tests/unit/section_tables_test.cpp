@@ -39,8 +39,9 @@ TEST(SectionTables, HoldOneRowForEachGrantedCommandAndNoRowWithoutAGrant)
         SCOPED_TRACE(command);
         EXPECT_EQ(count, 1) << "a command has one row";
         // The channel's fetch is the one command the gate lets through without a grant.
-        if (command != hull::channel_fetch_command)
+        if (command != hull::channel_fetch_command) {
             EXPECT_TRUE(table.allowed.contains(command)) << "a row answers only what is granted";
+        }
     }
     std::size_t granted_to_registered = 0;
     for (const auto& [command, grants] : table.allowed) {

@@ -167,8 +167,6 @@ Commands window_commands(Backend& b)
         {"is_always_on_top",         about(b, [](const WindowFacts& f) { return Json(f.always_on_top); })},
         {"internal_toggle_maximize", toggle_maximize_if_resizable(b)},
         {"minimize",                 act(b, WindowAction::minimize)},
-        {"maximize",                 act(b, WindowAction::maximize)},
-        {"unmaximize",               act(b, WindowAction::unmaximize)},
         {"toggle_maximize",          act(b, WindowAction::toggle_maximize)},
         {"close",                    act(b, WindowAction::close)},
         {"start_dragging",           act(b, WindowAction::start_dragging)},
