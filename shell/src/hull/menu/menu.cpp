@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -132,8 +133,18 @@ std::optional<std::string> key_name(std::string_view lower)
 
 MenuNode::~MenuNode()
 {
-    for (const auto& item : m_items)
+    // Items this node held alone go with it, and so do theirs; they are taken apart here one by one
+    // rather than each destructor calling the next, so freeing a tree never nests on the stack.
+    std::vector<std::shared_ptr<MenuNode>> pending = std::move(m_items);
+    while (!pending.empty()) {
+        std::shared_ptr<MenuNode> item = std::move(pending.back());
+        pending.pop_back();
         item->m_parent = nullptr;
+        if (item.use_count() == 1) {
+            std::ranges::move(item->m_items, std::back_inserter(pending));
+            item->m_items.clear();
+        }
+    }
 }
 
 Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items)
@@ -150,10 +161,15 @@ Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<
             return Error{which + " is a menu, which is never an item: make it a submenu"};
         if (item.m_parent != nullptr)
             return Error{which + " is in a menu already; remove it from there first"};
+        std::size_t levels_above = 0;
         for (const MenuNode* holder = this; holder != nullptr; holder = holder->m_parent) {
             if (holder == &item)
                 return Error{which + " would hold itself"};
+            ++levels_above;
         }
+        if (levels_above + item.levels() > max_menu_levels)
+            return Error{which + " would make the menu deeper than " + std::to_string(max_menu_levels) +
+                         " levels, the most one may have"};
         if (std::find(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i), items[i]) !=
             items.begin() + static_cast<std::ptrdiff_t>(i))
             return Error{which + " is listed twice"};
@@ -187,13 +203,35 @@ Result<std::shared_ptr<MenuNode>> MenuNode::remove_at(std::size_t position)
 
 std::shared_ptr<MenuNode> MenuNode::find(std::string_view item_id) const
 {
-    for (const auto& item : m_items) {
+    // Depth first, each item before the items it holds; the way down is kept on the heap.
+    std::vector<std::pair<const MenuNode*, std::size_t>> way{{this, 0}};
+    while (!way.empty()) {
+        auto& [holder, next] = way.back();
+        if (next == holder->m_items.size()) {
+            way.pop_back();
+            continue;
+        }
+        const std::shared_ptr<MenuNode>& item = holder->m_items[next++];
         if (item->id == item_id)
             return item;
-        if (auto inner = item->find(item_id))
-            return inner;
+        if (!item->m_items.empty())
+            way.emplace_back(item.get(), 0);
     }
     return nullptr;
+}
+
+std::size_t MenuNode::levels() const
+{
+    std::size_t deepest = 0;
+    std::vector<std::pair<const MenuNode*, std::size_t>> pending{{this, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const auto& item : node->m_items)
+            pending.emplace_back(item.get(), level + 1);
+    }
+    return deepest;
 }
 
 std::string_view menu_kind_name(MenuKind kind)

@@ -24,6 +24,11 @@ namespace hull {
 
 enum class MenuKind { menu, submenu, normal, check, icon, predefined };
 
+// The most levels one tree may have, counting the top menu and the deepest item: a desktop menu goes a
+// handful of levels deep, and a bound keeps every walk over a tree, the toolkit's own included,
+// shallow whatever a page builds.
+inline constexpr std::size_t max_menu_levels = 64;
+
 enum class PredefinedItem {
     separator,
     copy,
@@ -99,7 +104,8 @@ public:
 
     // Puts `items` at `position` (0 is the top, items().size() the end) in this menu or submenu. All
     // or nothing: refused when this node holds no items, the position is past the end, an item is a
-    // menu, is in a menu already, is listed twice, or is this node or one that holds it.
+    // menu, is in a menu already, is listed twice, is this node or one that holds it, or would make
+    // the tree deeper than max_menu_levels.
     [[nodiscard]] Status insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items);
     // Takes `item` out of this menu; refused when it is not one of its items.
     [[nodiscard]] Status remove(const MenuNode& item);
@@ -107,6 +113,8 @@ public:
     [[nodiscard]] Result<std::shared_ptr<MenuNode>> remove_at(std::size_t position);
     // The first item with `item_id`, depth first through the submenus; null when there is none.
     [[nodiscard]] std::shared_ptr<MenuNode> find(std::string_view item_id) const;
+    // How many levels this node and the items under it span: 1 for an item that holds none.
+    [[nodiscard]] std::size_t levels() const;
 
 private:
     std::vector<std::shared_ptr<MenuNode>> m_items;
