@@ -66,13 +66,19 @@ std::string join(const std::vector<std::string>& parts)
 
 std::string resolve(const std::vector<std::string>& parts, std::string_view working_directory)
 {
+    // Only the parts from the last absolute one on count. They are found first and then joined front
+    // to back, so each part is copied once, whatever their number.
+    std::size_t first = parts.size();
+    while (first > 0 && !is_absolute(parts[first - 1]))
+        --first;
+    const bool absolute = first > 0;
     std::string resolved;
-    bool absolute = false;
-    for (auto it = parts.rbegin(); it != parts.rend() && !absolute; ++it) {
-        if (it->empty())
+    for (std::size_t i = absolute ? first - 1 : 0; i < parts.size(); ++i) {
+        if (parts[i].empty())
             continue;
-        resolved = resolved.empty() ? *it : *it + "/" + resolved;
-        absolute = is_absolute(*it);
+        if (!resolved.empty())
+            resolved += '/';
+        resolved += parts[i];
     }
     if (!absolute)
         resolved = resolved.empty() ? std::string(working_directory) : std::string(working_directory) + "/" + resolved;
