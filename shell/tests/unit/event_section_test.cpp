@@ -1,8 +1,11 @@
 #include "fake_backend.hpp"
 #include "hull/sections/event.hpp"
+#include "hull/sections/page_limits.hpp"
 #include "section_call.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,32 +26,36 @@ struct Delivery {
     bool operator==(const Delivery&) const = default;
 };
 
-// Reads a delivery script back. It names the callback as a number and carries the message as a
-// script string literal, which is JSON text in JSON string form.
-Delivery read_delivery(const std::pair<std::string, std::string>& script)
+Json message(std::string_view event, std::uint32_t id, Json payload)
+{
+    return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
+}
+
+// Reads a delivery script back: the argument it passes its function is JSON text that names the event,
+// the listeners as [callback, listener id] and the payload as a string of JSON text. One delivery per
+// listener, in the script's order.
+std::vector<Delivery> read_deliveries(const std::pair<std::string, std::string>& script)
 {
     const std::string& text = script.second;
-    const std::size_t run = text.find("internals.runCallback(") + std::string("internals.runCallback(").size();
-    const std::size_t parse = text.find(", JSON.parse(", run);
-    const std::size_t end = text.rfind(")); })(window.__HULL_INTERNALS__);");
-    Delivery delivery{script.first, static_cast<std::uint32_t>(std::stoul(text.substr(run, parse - run))), {}};
-    const std::size_t literal = parse + std::string(", JSON.parse(").size();
-    delivery.message = Json::parse(Json::parse(text.substr(literal, end - literal)).get<std::string>());
-    return delivery;
+    const std::string opening = "})(window.__HULL_INTERNALS__, ";
+    const std::size_t start = text.rfind(opening) + opening.size();
+    const Json argument = Json::parse(text.substr(start, text.rfind(");") - start));
+    const Json payload = Json::parse(argument["payload"].get<std::string>());
+    std::vector<Delivery> out;
+    for (const Json& listener : argument["listeners"])
+        out.push_back({script.first,
+                       listener[0].get<std::uint32_t>(),
+                       message(argument["event"].get<std::string>(), listener[1].get<std::uint32_t>(), payload)});
+    return out;
 }
 
 std::vector<Delivery> deliveries(FakeBackend& backend)
 {
     std::vector<Delivery> out;
     for (const auto& script : backend.scripts)
-        out.push_back(read_delivery(script));
+        std::ranges::copy(read_deliveries(script), std::back_inserter(out));
     backend.scripts.clear();
     return out;
-}
-
-Json message(std::string_view event, std::uint32_t id, Json payload)
-{
-    return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
 }
 
 TEST(EventSection, DeliveryRunsTheListenersCallbackInItsWebview)
@@ -63,9 +70,36 @@ TEST(EventSection, DeliveryRunsTheListenersCallbackInItsWebview)
     ASSERT_EQ(backend.scripts.size(), 1u);
     EXPECT_EQ(backend.scripts[0].first, "main");
     EXPECT_EQ(backend.scripts[0].second,
-              "(function (internals) { if (internals && typeof internals.runCallback === 'function') "
-              "internals.runCallback(4242, JSON.parse(\"{\\\"event\\\":\\\"tick\\\",\\\"id\\\":1,\\\"payload\\\":5}\"))"
-              "; })(window.__HULL_INTERNALS__);");
+              "(function (internals, delivery) { if (!internals || typeof internals.runCallback !== 'function') "
+              "return; const payload = JSON.parse(delivery.payload); for (let i = 0; i < delivery.listeners.length; "
+              "i++) { const listener = delivery.listeners[i]; try { internals.runCallback(listener[0], {event: "
+              "delivery.event, id: listener[1], payload: payload}); } catch (error) { setTimeout(function () { throw "
+              "error; }); } } })(window.__HULL_INTERNALS__, "
+              "{\"event\":\"tick\",\"listeners\":[[4242,1]],\"payload\":\"5\"});");
+}
+
+// However many listeners hear an event, each web view gets one script, with the payload written once.
+TEST(EventSection, AnEventReachesEachWebviewInOneScriptWithItsPayloadOnce)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventSection section(backend);
+    std::vector<Delivery> expected;
+    const Json payload = std::string(1000, 'p');
+    for (std::uint32_t i = 1; i <= 100; ++i) {
+        const std::string webview = i % 4 == 0 ? "other" : "main";
+        ASSERT_EQ(call(section, "listen", {{"event", "many"}, {"handler", 1000 + i}}, webview).answer->value, i);
+        expected.push_back({webview, 1000 + i, message("many", i, payload)});
+    }
+    ASSERT_TRUE(call(section, "emit", {{"event", "many"}, {"payload", payload}}).answer->ok);
+    ASSERT_EQ(backend.scripts.size(), 2u);
+    for (const auto& [webview, script] : backend.scripts)
+        EXPECT_LT(script.size(), 3000u) << webview;
+    std::vector<Delivery> got = deliveries(backend);
+    std::ranges::stable_sort(got, {}, &Delivery::webview);
+    std::ranges::stable_sort(expected, {}, &Delivery::webview);
+    EXPECT_EQ(got, expected);
 }
 
 TEST(EventSection, EventsReachTheListenersTheirTargetSelects)
@@ -188,6 +222,26 @@ TEST(EventSection, ListenersEndWithThePageThatMadeThemWhetherItIsLeftOrItsWindow
                   (std::vector<Delivery>{{"main", 12, message("tick", 2, nullptr)},
                                          {"other", 13, message("tick", 3, nullptr)}}));
     }
+}
+
+TEST(EventSection, APageKeepsAtMostTenThousandListeners)
+{
+    FakeBackend backend;
+    backend.windows["main"] = {};
+    backend.windows["other"] = {};
+    hull::EventSection section(backend);
+    for (std::size_t i = 0; i < hull::max_page_listeners; ++i)
+        ASSERT_TRUE(call(section, "listen", {{"event", "e"}, {"handler", 1}}).answer->ok);
+    const Outcome refused = call(section, "listen", {{"event", "e"}, {"handler", 1}});
+    EXPECT_EQ(refused.answer->value,
+              "the page has 10000 listeners already, the most one page may keep; end some it "
+              "no longer needs");
+    EXPECT_FALSE(refused.answer->ok);
+    EXPECT_TRUE(call(section, "listen", {{"event", "e"}, {"handler", 1}}, "other").answer->ok);
+    ASSERT_TRUE(call(section, "unlisten", {{"event", "e"}, {"eventId", 5}}).answer->ok);
+    EXPECT_TRUE(call(section, "listen", {{"event", "e"}, {"handler", 1}}).answer->ok);
+    section.release_webview("main");
+    EXPECT_TRUE(call(section, "listen", {{"event", "e"}, {"handler", 1}}).answer->ok);
 }
 
 TEST(EventSection, RefusesBadNamesTargetsAndHandlersAndRegistersNothing)

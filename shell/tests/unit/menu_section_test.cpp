@@ -8,6 +8,7 @@
 #include "hull/sections/event.hpp"
 #include "hull/sections/image.hpp"
 #include "hull/sections/menu.hpp"
+#include "hull/sections/page_limits.hpp"
 #include "hull/sections/resources.hpp"
 #include "section_call.hpp"
 
@@ -49,14 +50,20 @@ std::string spelled(const std::optional<hull::Accelerator>& accelerator)
 }
 
 // The message of every event delivered since the last look, with the web view it ran in. The script
-// carries the message as a string literal of JSON text (event_section_test.cpp reads the whole script).
+// passes its function JSON text with the event, its listeners and the payload as JSON text
+// (event_section_test.cpp reads the whole script).
 std::vector<std::pair<std::string, Json>> delivered(hull::testing::FakeBackend& backend)
 {
     std::vector<std::pair<std::string, Json>> out;
     for (const auto& [webview, script] : backend.scripts) {
-        const std::size_t start = script.find("JSON.parse(") + std::string_view("JSON.parse(").size();
-        const std::size_t end = script.rfind(")); })");
-        out.emplace_back(webview, Json::parse(Json::parse(script.substr(start, end - start)).get<std::string>()));
+        const std::string opening = "})(window.__HULL_INTERNALS__, ";
+        const std::size_t start = script.rfind(opening) + opening.size();
+        const Json argument = Json::parse(script.substr(start, script.rfind(");") - start));
+        for (const Json& listener : argument["listeners"])
+            out.emplace_back(webview,
+                             Json{{"event", argument["event"]},
+                                  {"id", listener[1]},
+                                  {"payload", Json::parse(argument["payload"].get<std::string>())}});
     }
     backend.scripts.clear();
     return out;
@@ -535,7 +542,7 @@ TEST_F(MenuFixture, AnIconIsAnImagesPixelsAThemeNameOrBytesThatDecode)
 {
     const auto refuse_everything = backend.decoder;
     const ResourceId item = make("icon");
-    const auto icon = [&] { return node(item)->icon; };
+    const auto icon = [&]() -> const hull::MenuIcon& { return node(item)->icon; };
     const ResourceId image = make_image();
 
     EXPECT_EQ(send("set_icon", {{"rid", item}, {"icon", image}}), "ok: null");
@@ -766,6 +773,79 @@ TEST_F(MenuFixture, TheDefaultMenuHoldsTheApplicationEditAndWindowSubmenus)
     int next = 0;
     const auto unnamed = hull::make_default_menu({}, [&] { return "n" + std::to_string(++next); });
     EXPECT_EQ(unnamed->items()[0]->text, "_App");
+}
+
+TEST_F(MenuFixture, ATreeIsAtMostSixtyFourLevelsDeepHoweverItIsPutTogether)
+{
+    // A chain of submenus, each made holding the one before: `levels` levels from the submenu at its top
+    // ("<name> <levels>") down to the normal item at its bottom ("<name> 1").
+    const auto chain = [&](const std::string& name, std::size_t levels) {
+        ResourceId top = make("normal", {{"id", name + " 1"}});
+        for (std::size_t level = 2; level <= levels; ++level)
+            top = make("submenu", {{"id", name + " " + std::to_string(level)}, {"items", Json::array({top})}});
+        return top;
+    };
+    const auto rid_of = [&](ResourceId menu, const std::string& id) {
+        const Outcome found = call(section, "get", {{"rid", menu}, {"id", id}});
+        EXPECT_TRUE(found.answer && found.answer->ok && found.answer->value.is_array()) << answer_text(found);
+        return found.answer->value.is_array() ? found.answer->value[0].get<ResourceId>() : ResourceId{0};
+    };
+    const std::string too_deep = "would make the menu deeper than 64 levels, the most one may have";
+
+    // 64 levels: the menu and a chain of 63 below it.
+    const ResourceId menu = make("menu", {{"items", Json::array({chain("long", 63)})}});
+    EXPECT_EQ(answer_text(
+                  call(section, "new", {{"kind", "menu"}, {"options", {{"items", Json::array({chain("tall", 64)})}}}})),
+              error("new", "options", "item 0 (`tall 64`) " + too_deep));
+    EXPECT_EQ(send("append", {{"rid", rid_of(menu, "long 2")}, {"items", chain("more", 2)}}),
+              error("append", "items", "item 0 (`more 2`) " + too_deep));
+
+    // Beside it a chain of 10, whose second level sits at level 10: a chain of 54 still fits below it,
+    // one of 55 does not, and a refused list adds nothing.
+    ASSERT_EQ(send("append", {{"rid", menu}, {"items", chain("short", 10)}}), "ok: null");
+    const ResourceId short2 = rid_of(menu, "short 2");
+    EXPECT_EQ(send("append", {{"rid", short2}, {"items", {chain("fits", 54), chain("over", 55)}}}),
+              error("append", "items", "item 1 (`over 55`) " + too_deep));
+    EXPECT_EQ(items_of(short2).size(), 1u);
+    EXPECT_EQ(send("append", {{"rid", short2}, {"items", chain("fits", 54)}}), "ok: null");
+    EXPECT_EQ(backend.changed.size(), 2u);
+}
+
+// A node counts against its page from `new` until it is gone, whether or not the page still holds its
+// id; an icon counts its pixels while its item has it.
+TEST_F(MenuFixture, NodesAndIconsCountAgainstThePageWhileTheyLive)
+{
+    const ResourceId item = make("normal");
+    const ResourceId menu = make("menu", {{"items", Json::array({item})}});
+    const ResourceId image = make_image(); // 4 bytes of pixels
+    // Three objects so far; the page is filled up to one short of its limit.
+    auto rest = table->take_share("main", hull::max_page_objects - 4, 0);
+    ASSERT_TRUE(rest);
+    const std::string full = "error: the page holds 65536 images, menus and menu items already, and one page may "
+                             "hold at most 65536; close some, and take items it no longer needs out of their menus";
+    EXPECT_EQ(send("create_default", Json::object()), full); // 15 nodes, and none of them is kept
+    const ResourceId icon_item = make("icon", {{"icon", image}});
+    EXPECT_EQ(send("new", {{"kind", "normal"}}), full);
+
+    // Closing the id of an item that a menu still holds frees nothing; the item going does.
+    ASSERT_EQ(answer_text(call(resources, "close", {{"rid", item}})), "ok: null");
+    EXPECT_EQ(send("new", {{"kind", "normal"}}), full);
+    const Outcome taken = call(section, "remove_at", {{"rid", menu}, {"position", 0}});
+    ASSERT_TRUE(taken.answer && taken.answer->ok) << answer_text(taken);
+    ASSERT_EQ(answer_text(call(resources, "close", {{"rid", taken.answer->value[0]}})), "ok: null");
+    EXPECT_EQ(send("new", {{"kind", "normal"}}).substr(0, 4), "ok: ");
+
+    // The image and the icon hold 8 bytes; with the rest of the page's pixels taken, a new icon is
+    // refused under its argument until the old one is let go.
+    auto pixels = table->take_share("main", 0, hull::max_page_pixel_bytes - 8);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(send("set_icon", {{"rid", icon_item}, {"icon", image}}),
+              error("set_icon",
+                    "icon",
+                    "the page's images and icons hold 536870912 bytes of pixels already; 4 more would pass the 512 MiB "
+                    "one page may hold"));
+    EXPECT_EQ(send("set_icon", {{"rid", icon_item}, {"icon", nullptr}}), "ok: null");
+    EXPECT_EQ(send("set_icon", {{"rid", icon_item}, {"icon", image}}), "ok: null");
 }
 
 TEST_F(MenuFixture, AClosedOrReleasedIdLeavesTheNodeWhereItIsShown)

@@ -77,6 +77,39 @@ TEST(ResourceTable, ReleasingAWebViewDropsItsObjectsAndNoOthers)
     EXPECT_TRUE(table.get<Picture>("other", 3));
 }
 
+// What a page holds is counted while the objects live, refused past each limit, given back when they
+// go, and started from nothing for the next page of the same web view.
+TEST(ResourceTable, APageIsRefusedSharesPastItsLimitsAndGetsThemBackWhenItsObjectsGo)
+{
+    ResourceTable table;
+    const std::string objects_full = "the page holds 65536 images, menus and menu items already, and one page may hold "
+                                     "at most 65536; close some, and take items it no longer needs out of their menus";
+    auto all_objects = table.take_share("main", hull::max_page_objects - 1, 0);
+    ASSERT_TRUE(all_objects);
+    {
+        auto last = table.take_share("main", 1, 0);
+        ASSERT_TRUE(last);
+        const auto refused = table.take_share("main", 1, 0);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), objects_full);
+        EXPECT_TRUE(table.take_share("other", 1, 0)); // another web view counts for itself
+    }
+    EXPECT_TRUE(table.take_share("main", 1, 0)); // the last one went, and its count with it
+
+    auto pixels = table.take_share("main", 0, hull::max_page_pixel_bytes - 4);
+    ASSERT_TRUE(pixels);
+    const auto too_many = table.take_share("main", 0, 5);
+    ASSERT_FALSE(too_many);
+    EXPECT_EQ(too_many.error(),
+              "the page's images and icons hold 536870908 bytes of pixels already; 5 more would pass the 512 MiB one "
+              "page may hold");
+    EXPECT_TRUE(table.take_share("main", 0, 4));
+
+    // The next page starts from nothing, though what the last one made is still alive.
+    table.release_webview("main");
+    EXPECT_TRUE(table.take_share("main", hull::max_page_objects, hull::max_page_pixel_bytes));
+}
+
 TEST(ResourcesSection, ClosesAnObjectOfTheCallersWebViewOnce)
 {
     auto table = std::make_shared<ResourceTable>();

@@ -8,6 +8,7 @@
 // item that opens more items. `normal`, `check` and `icon` items tell the page when they are chosen;
 // `predefined` items do their job (copy, quit, ...) natively and tell the page nothing.
 
+#include "hull/base/page_share.hpp"
 #include "hull/base/result.hpp"
 #include "hull/base/rgba_image.hpp"
 
@@ -57,6 +58,7 @@ struct Accelerator {
 struct MenuIcon {
     std::optional<RgbaImage> image;
     std::string theme_name;
+    PageShare share; // the pixels, counted against the page that gave them
 
     [[nodiscard]] bool empty() const { return !image && theme_name.empty(); }
 };
@@ -92,6 +94,7 @@ public:
     AboutInfo about;                                       // for the predefined about item
     // The resource id the page last received for this node (0: none yet); the menu section keeps it.
     std::uint32_t resource_id = 0;
+    PageShare share; // the node, counted against the page that made it
 
     [[nodiscard]] bool holds_items() const { return type == MenuKind::menu || type == MenuKind::submenu; }
     [[nodiscard]] bool is_separator() const

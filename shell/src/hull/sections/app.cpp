@@ -2,6 +2,9 @@
 
 #include "hull/base/names.hpp"
 #include "hull/bridge/args.hpp"
+#include "hull/sections/page_limits.hpp"
+
+#include <algorithm>
 
 namespace hull {
 namespace {
@@ -31,6 +34,8 @@ Result<Json> AppSection::register_listener(const Invocation& call)
 {
     HULL_TRY(event, string_arg(call, "event"));
     HULL_TRY(handler, u32_arg(call, "handler"));
+    if (std::ranges::count(m_listeners, call.caller.webview, &Listener::webview) >= std::ptrdiff_t{max_page_listeners})
+        return Error{too_many_listeners()};
     const std::uint32_t id = ++m_last_listener_id;
     m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, handler});
     return Json(id);

@@ -2,6 +2,7 @@
 
 #include "hull/bridge/args.hpp"
 #include "hull/js/scripts.hpp"
+#include "hull/sections/page_limits.hpp"
 
 #include <algorithm>
 
@@ -54,15 +55,24 @@ bool hears(const EventTarget& listening, const EventTarget& addressed)
            listening.label == addressed.label;
 }
 
-// The script that hands one event to a listener's callback. The message goes in as JSON text and is
-// parsed there, so it arrives exactly as JSON describes it (an object literal would, for one, treat a
-// "__proto__" member differently).
-std::string delivery_script(std::uint32_t handler, const Json& message)
+// The script that hands one event to the listeners of one web view, in their order. Its argument is
+// JSON text: the event's name, each listener as [callback, listener id], and the payload as a string
+// of JSON text, which is parsed there once, so it arrives exactly as JSON describes it (an object
+// literal would, for one, treat a "__proto__" member differently). The listeners share that one
+// payload, as the listeners of a DOM event share its event object. A listener that throws does not
+// keep the later ones from hearing the event; its error is reported as an uncaught one.
+std::string delivery_script(std::string_view event, const Json& listeners, std::string_view payload_literal)
 {
-    const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return "(function (internals) { if (internals && typeof internals.runCallback === 'function') "
-           "internals.runCallback(" +
-           std::to_string(handler) + ", JSON.parse(" + Json(text).dump() + ")); })(window.__HULL_INTERNALS__);";
+    std::string script =
+        "(function (internals, delivery) { if (!internals || typeof internals.runCallback !== 'function') return; "
+        "const payload = JSON.parse(delivery.payload); "
+        "for (let i = 0; i < delivery.listeners.length; i++) { const listener = delivery.listeners[i]; "
+        "try { internals.runCallback(listener[0], {event: delivery.event, id: listener[1], payload: payload}); } "
+        "catch (error) { setTimeout(function () { throw error; }); } } })(window.__HULL_INTERNALS__, ";
+    script += "{\"event\":" + Json(event).dump() + ",\"listeners\":" + listeners.dump() + ",\"payload\":";
+    script += payload_literal;
+    script += "});";
+    return script;
 }
 
 } // namespace
@@ -93,6 +103,8 @@ Result<Json> EventSection::listen(const Invocation& call)
     HULL_TRY(event, event_name_arg(call));
     HULL_TRY(target, target_arg(call, EventTarget{}));
     HULL_TRY(handler, u32_arg(call, "handler"));
+    if (std::ranges::count(m_listeners, call.caller.webview, &Listener::webview) >= std::ptrdiff_t{max_page_listeners})
+        return Error{too_many_listeners()};
     const std::uint32_t id = ++m_last_id;
     m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, std::move(target), handler});
     return Json(id);
@@ -129,12 +141,22 @@ void EventSection::deliver(std::string_view event, const EventTarget& addressed,
     std::erase_if(m_listeners, [&](const Listener& listener) {
         return std::find(open.begin(), open.end(), listener.webview) == open.end();
     });
+    // The listeners that hear it, web view by web view; the payload is written out once for them all.
+    std::vector<std::pair<std::string_view, Json>> hearing;
     for (const Listener& listener : m_listeners) {
         if (listener.event != event || !hears(listener.target, addressed))
             continue;
-        const Json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-        m_backend.evaluate_script(listener.webview, delivery_script(listener.handler, message));
+        auto webview =
+            std::ranges::find(hearing, std::string_view(listener.webview), &std::pair<std::string_view, Json>::first);
+        if (webview == hearing.end())
+            webview = hearing.insert(hearing.end(), {listener.webview, Json::array()});
+        webview->second.push_back(Json::array({listener.handler, listener.id}));
     }
+    if (hearing.empty())
+        return;
+    const std::string payload_literal = Json(payload.dump(-1, ' ', false, Json::error_handler_t::replace)).dump();
+    for (const auto& [webview, listeners] : hearing)
+        m_backend.evaluate_script(webview, delivery_script(event, listeners, payload_literal));
 }
 
 void EventSection::release_webview(std::string_view webview)

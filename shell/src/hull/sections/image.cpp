@@ -99,7 +99,7 @@ Result<Json> ImageSection::make(const Invocation& call)
         return invalid_arg(call, width == 0 ? "width" : "height", fits.error());
     const std::uint64_t length = std::uint64_t{width} * height * 4;
     HULL_TRY(rgba, byte_list_arg(call, "rgba", length, length));
-    return keep(call, RgbaImage{width, height, std::move(rgba)});
+    return keep(call, "rgba", RgbaImage{width, height, std::move(rgba)});
 }
 
 Result<Json> ImageSection::from_bytes(const Invocation& call)
@@ -122,7 +122,7 @@ Result<Json> ImageSection::from_bytes(const Invocation& call)
     auto image = m_backend.decode_image(encoded);
     if (!image)
         return invalid_arg(call, "bytes", image.error());
-    return keep(call, std::move(image).value());
+    return keep(call, "bytes", std::move(image).value());
 }
 
 Result<Json> ImageSection::from_path(const Invocation& call)
@@ -136,7 +136,7 @@ Result<Json> ImageSection::from_path(const Invocation& call)
     auto image = m_backend.decode_image(bytes.value());
     if (!image)
         return invalid_arg(call, "path", "`" + path + "`: " + image.error());
-    return keep(call, std::move(image).value());
+    return keep(call, "path", std::move(image).value());
 }
 
 Result<Json> ImageSection::rgba(const Invocation& call) const
@@ -151,10 +151,15 @@ Result<Json> ImageSection::size(const Invocation& call) const
     return Json{{"width", image->pixels.width}, {"height", image->pixels.height}};
 }
 
-Result<Json> ImageSection::keep(const Invocation& call, RgbaImage image)
+Result<Json> ImageSection::keep(const Invocation& call, std::string_view key, RgbaImage image)
 {
-    HULL_TRY(id,
-             m_resources->add(call.caller.webview, std::make_shared<ImageResource>(ImageResource{std::move(image)})));
+    auto share = m_resources->take_share(call.caller.webview, 1, image.rgba.size());
+    if (!share)
+        return invalid_arg(call, key, share.error());
+    HULL_TRY(
+        id,
+        m_resources->add(call.caller.webview,
+                         std::make_shared<ImageResource>(ImageResource{std::move(image), std::move(share).value()})));
     return Json(id);
 }
 

@@ -19,6 +19,8 @@
 // Limits: an image holds at most max_image_bytes of pixels (256 MiB), an encoded image or file is
 // read up to max_encoded_image_bytes (64 MiB); more is refused with an argument error, as is a length
 // that does not match the size, data the image library cannot read, a folder or a path to nothing.
+// Every image counts against its page's limits (page_limits.hpp): images, menus and items together,
+// and the pixel bytes of images and icons together.
 
 #include "hull/backend.hpp"
 #include "hull/base/rgba_image.hpp"
@@ -34,6 +36,7 @@ namespace hull {
 struct ImageResource {
     static constexpr std::string_view kind = "image";
     RgbaImage pixels;
+    PageShare share; // the image and its pixel bytes, counted against its page
 };
 
 class ImageSection final : public Section {
@@ -47,8 +50,9 @@ private:
     [[nodiscard]] Result<Json> rgba(const Invocation& call) const;
     [[nodiscard]] Result<Json> size(const Invocation& call) const;
 
-    // Keeps `image` in the caller's web view and answers its id.
-    [[nodiscard]] Result<Json> keep(const Invocation& call, RgbaImage image);
+    // Keeps `image` in the caller's web view and answers its id; refused, under `key`, when the page
+    // may hold no more.
+    [[nodiscard]] Result<Json> keep(const Invocation& call, std::string_view key, RgbaImage image);
 
     std::shared_ptr<ResourceTable> m_resources;
     Backend& m_backend;

@@ -176,7 +176,9 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
         if (!image)
             return invalid_arg(call, key, image.error());
         // A copy: the image may be closed while the item still shows it.
+        HULL_TRY(share, pixels_share(call, key, image.value()->pixels));
         icon.image = image.value()->pixels;
+        icon.share = std::move(share);
         return icon;
     }
     if (value.is_array()) {
@@ -189,13 +191,38 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
         auto decoded = m_backend.decode_image(bytes);
         if (!decoded)
             return invalid_arg(call, key, "the icon cannot be read: " + decoded.error());
+        HULL_TRY(share, pixels_share(call, key, decoded.value()));
         icon.image = std::move(decoded).value();
+        icon.share = std::move(share);
         return icon;
     }
     return invalid_arg(call,
                        key,
                        "invalid type: " + describe_json_value(value) +
                            ", expected an image's rid, an icon name or an array of bytes");
+}
+
+Result<PageShare> MenuSection::pixels_share(const Invocation& call, std::string_view key, const RgbaImage& pixels)
+{
+    auto share = m_resources->take_share(call.caller.webview, 0, pixels.rgba.size());
+    if (!share)
+        return invalid_arg(call, key, share.error());
+    return std::move(share).value();
+}
+
+Status MenuSection::count_against_page(const Invocation& call, MenuNode& top)
+{
+    // Every node of the tree, the way down kept on the heap.
+    std::vector<MenuNode*> pending{&top};
+    while (!pending.empty()) {
+        MenuNode* node = pending.back();
+        pending.pop_back();
+        HULL_TRY(share, m_resources->take_share(call.caller.webview, 1, 0));
+        node->share = std::move(share);
+        for (const NodePtr& item : node->items())
+            pending.push_back(item.get());
+    }
+    return Ok{};
 }
 
 Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)
@@ -239,6 +266,7 @@ Result<Json> MenuSection::make(const Invocation& call)
     }
     auto node = std::make_shared<MenuNode>(*kind, std::move(id));
     node->about = m_about;
+    HULL_CHECK(count_against_page(call, *node));
 
     if (*kind == MenuKind::predefined) {
         const Json* item = member(options, "item");
@@ -385,7 +413,9 @@ Result<Json> MenuSection::popup(const Invocation& call)
 
 Result<Json> MenuSection::create_default(const Invocation& call)
 {
-    return answer_node(call, make_default_menu(m_about, [this] { return next_id(); }));
+    NodePtr menu = make_default_menu(m_about, [this] { return next_id(); });
+    HULL_CHECK(count_against_page(call, *menu));
+    return answer_node(call, menu);
 }
 
 Result<Json> MenuSection::set_as_app_menu(const Invocation& call)

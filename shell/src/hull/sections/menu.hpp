@@ -92,6 +92,10 @@ private:
     // The nodes `key`: one rid or a list of them.
     [[nodiscard]] Result<std::vector<NodePtr>> nodes_arg(const Invocation& call, std::string_view key) const;
     [[nodiscard]] Result<MenuIcon> icon_from(const Invocation& call, std::string_view key, const Json& value);
+    // A share of the caller's page for an icon of `pixels`; refused, under `key`, past its limit.
+    [[nodiscard]] Result<PageShare> pixels_share(const Invocation& call, std::string_view key, const RgbaImage& pixels);
+    // Counts every node of the new tree `top` against the caller's page; refused past its limit.
+    [[nodiscard]] Status count_against_page(const Invocation& call, MenuNode& top);
     // [rid, kind] of `node` in the caller's web view; a node the page has no id for (yet) gets one.
     [[nodiscard]] Result<Json> answer_node(const Invocation& call, const NodePtr& node);
     // The window a call names in `key`, or the caller's own.

@@ -41,6 +41,27 @@ Status ResourceTable::close(std::string_view webview, ResourceId id)
 void ResourceTable::release_webview(std::string_view webview)
 {
     std::erase_if(m_entries, [&](const auto& item) { return item.second.webview == webview; });
+    if (const auto page = m_pages.find(webview); page != m_pages.end())
+        m_pages.erase(page);
+}
+
+Result<PageShare> ResourceTable::take_share(std::string_view webview, std::size_t objects, std::uint64_t pixel_bytes)
+{
+    auto page = m_pages.find(webview);
+    if (page == m_pages.end())
+        page = m_pages.emplace(std::string(webview), std::make_shared<PageTally>()).first;
+    const PageTally& tally = *page->second;
+    if (objects > max_page_objects - tally.objects)
+        return Error{"the page holds " + std::to_string(tally.objects) +
+                     " images, menus and menu items already, and one page may hold at most " +
+                     std::to_string(max_page_objects) +
+                     "; close some, and take items it no longer needs out of "
+                     "their menus"};
+    if (pixel_bytes > max_page_pixel_bytes - tally.pixel_bytes)
+        return Error{"the page's images and icons hold " + std::to_string(tally.pixel_bytes) +
+                     " bytes of pixels already; " + std::to_string(pixel_bytes) + " more would pass the " +
+                     std::to_string(max_page_pixel_bytes >> 20) + " MiB one page may hold"};
+    return PageShare(page->second, objects, pixel_bytes);
 }
 
 ResourcesSection::ResourcesSection(std::shared_ptr<ResourceTable> table)

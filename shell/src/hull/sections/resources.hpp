@@ -9,6 +9,8 @@
 // ids. Everything a web view holds is released when its page goes away: a reload, a navigation, the
 // window closing.
 
+#include "hull/base/page_share.hpp"
+#include "hull/sections/page_limits.hpp"
 #include "hull/sections/section.hpp"
 
 #include <cstdint>
@@ -43,8 +45,14 @@ public:
     // Releases `id` of `webview`; an error when it is not open there.
     [[nodiscard]] Status close(std::string_view webview, ResourceId id);
 
-    // Releases everything `webview` holds.
+    // Releases everything `webview` holds, and starts its next page's tally from nothing.
     void release_webview(std::string_view webview);
+
+    // Counts `objects` more objects and `pixel_bytes` more bytes of pixels against the page of
+    // `webview` for as long as the share is kept; refused when that would pass max_page_objects or
+    // max_page_pixel_bytes. The error says which, without a prefix.
+    [[nodiscard]] Result<PageShare> take_share(std::string_view webview, std::size_t objects,
+                                               std::uint64_t pixel_bytes);
 
     // How many objects are open, in every web view.
     [[nodiscard]] std::size_t size() const { return m_entries.size(); }
@@ -62,6 +70,7 @@ private:
     [[nodiscard]] Result<const Entry*> find(std::string_view webview, ResourceId id, std::string_view kind) const;
 
     std::map<ResourceId, Entry> m_entries;
+    std::map<std::string, std::shared_ptr<PageTally>, std::less<>> m_pages; // by web view
     ResourceId m_last_id = 0;
 };
 
