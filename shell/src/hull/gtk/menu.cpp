@@ -1,13 +1,15 @@
-// Menu trees as GTK widgets. Each widget built for a node holds a reference to the node (so a node
-// the page has let go of still works while it shows) and is listed with it, so that a change reaches
-// every place the node shows: an item's label, sensitivity, check mark, accelerator and icon are set
-// in place, and a menu whose items changed gets its items built anew.
+// Menu trees as GTK widgets. Each widget built for a node, item or menu shell, holds a reference to
+// the node (so a node the page has let go of, or closed the id of, still works while it shows) and is
+// listed with it, so that a change reaches every place the node shows: an item's label, sensitivity,
+// check mark, accelerator and icon are set in place, and a menu whose items changed gains and loses
+// just the rows that came and went.
 
 #include "hull/gtk/menu.hpp"
 
 #include "hull/gtk/gobject_ptr.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace hull::gtk {
 namespace {
@@ -98,17 +100,31 @@ void set_icon(GtkImage* image, const MenuIcon& icon)
     gtk_image_set_from_surface(image, surface.get());
 }
 
-// The nodes a menu shell lists now, in order.
-std::vector<const MenuNode*> listed_nodes(GtkWidget* shell)
+// The item widgets of a menu shell, in order.
+std::vector<GtkWidget*> rows_of(GtkWidget* shell)
 {
-    std::vector<const MenuNode*> listed;
+    std::vector<GtkWidget*> rows;
     GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* child = children; child; child = child->next) {
-        const NodePtr* node = node_of(GTK_WIDGET(child->data));
-        listed.push_back(node ? node->get() : nullptr);
-    }
+    for (GList* child = children; child; child = child->next)
+        rows.push_back(GTK_WIDGET(child->data));
     g_list_free(children);
-    return listed;
+    return rows;
+}
+
+// Takes every accelerator of the items under `shell` out of `group`, submenus included: for a pop-up
+// that never opened, whose widgets would otherwise keep answering keys until they are finalized.
+void remove_accelerators(GtkWidget* shell, GtkAccelGroup* group)
+{
+    std::vector<GtkWidget*> shells{shell};
+    while (!shells.empty()) {
+        GtkWidget* next = shells.back();
+        shells.pop_back();
+        for (GtkWidget* row : rows_of(next)) {
+            set_accelerator(row, group, std::nullopt);
+            if (GtkWidget* submenu = GTK_IS_MENU_ITEM(row) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(row)) : nullptr)
+                shells.push_back(submenu);
+        }
+    }
 }
 
 // An open menu keeps the window size it opened with: placing it again alone does not grow it. So once
@@ -148,8 +164,8 @@ MenuWidgets::MenuWidgets(Actions actions)
 MenuWidgets::~MenuWidgets()
 {
     // The widgets may outlive this object (GTK destroys windows later); they must not call back.
-    for (const Shown& shown : m_shown)
-        g_signal_handlers_disconnect_by_data(shown.widget, this);
+    for (const auto& [widget, shown] : m_shown)
+        g_signal_handlers_disconnect_by_data(widget, this);
 }
 
 GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
@@ -211,34 +227,83 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
     const GdkRectangle point{x, y, 1, 1};
     gtk_menu_popup_at_rect(
         GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
+    // GTK gives up on a menu that cannot take the pointer and keyboard (another program holds them)
+    // and leaves it unshown, without a signal: its window stays hidden. Nothing would ever close and
+    // destroy it, and its items' accelerators would keep answering in the window.
+    if (!gtk_widget_get_visible(gtk_widget_get_toplevel(popup))) {
+        remove_accelerators(popup, accelerators);
+        gtk_widget_destroy(popup);
+        return Error{"the menu could not take the pointer and keyboard, which another program holds; it was not "
+                     "shown"};
+    }
     return Ok{};
 }
 
 void MenuWidgets::changed(const MenuNode& node)
 {
-    std::vector<Shown> showing;
-    std::ranges::copy_if(m_shown, std::back_inserter(showing), [&](const Shown& shown) { return shown.node == &node; });
-    for (const Shown& shown : showing) {
-        // An earlier step may have destroyed it (a shell built anew drops its items' widgets).
-        if (std::ranges::none_of(m_shown, [&](const Shown& still) { return still.widget == shown.widget; }))
+    std::vector<GtkWidget*> showing;
+    const auto [first, last] = m_widgets_of.equal_range(&node);
+    for (auto it = first; it != last; ++it)
+        showing.push_back(it->second);
+    for (GtkWidget* widget : showing) {
+        // An earlier step may have destroyed it (a row taken out takes its submenu with it).
+        const auto found = m_shown.find(widget);
+        if (found == m_shown.end())
             continue;
+        const Shown shown = found->second;
         if (!shown.is_shell) {
             show_state(shown);
-            refit_open_menu(gtk_widget_get_parent(shown.widget));
+            refit_open_menu(gtk_widget_get_parent(widget));
             continue;
         }
-        std::vector<const MenuNode*> wanted;
-        for (const NodePtr& item : node.items())
-            wanted.push_back(item.get());
-        if (listed_nodes(shown.widget) == wanted)
-            continue;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(shown.widget));
-        for (GList* child = children; child; child = child->next)
-            gtk_widget_destroy(GTK_WIDGET(child->data));
-        g_list_free(children);
-        fill(shown.widget, node, shown.window, shown.accelerators);
-        refit_open_menu(shown.widget);
+        update_items(shown);
     }
+}
+
+void MenuWidgets::update_items(const Shown& shell)
+{
+    const std::vector<std::shared_ptr<MenuNode>>& wanted = shell.node->items();
+    std::vector<GtkWidget*> rows = rows_of(shell.widget);
+    const auto node_of_row = [](GtkWidget* row) -> const MenuNode* {
+        const NodePtr* node = node_of(row);
+        return node ? node->get() : nullptr;
+    };
+    // Rows whose item left the menu go. An item is in one menu at most once, so a set of the wanted
+    // nodes tells at once whether a row stays.
+    std::unordered_set<const MenuNode*> staying;
+    for (const auto& item : wanted)
+        staying.insert(item.get());
+    bool changed = false;
+    std::erase_if(rows, [&](GtkWidget* row) {
+        if (staying.contains(node_of_row(row)))
+            return false;
+        gtk_widget_destroy(row);
+        changed = true;
+        return true;
+    });
+    // The rows that stay keep their order, since one change either adds items or takes them out. Going
+    // down both lists, a wanted item that is not the next row is built and put in its place; a row met
+    // out of order is built anew as well.
+    std::size_t next_row = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (next_row < rows.size() && node_of_row(rows[next_row]) == wanted[i].get()) {
+            ++next_row;
+            continue;
+        }
+        const auto later = std::find_if(rows.begin() + std::ptrdiff_t(next_row), rows.end(), [&](GtkWidget* row) {
+            return node_of_row(row) == wanted[i].get();
+        });
+        if (later != rows.end()) {
+            gtk_widget_destroy(*later);
+            rows.erase(later);
+        }
+        GtkWidget* widget = item_widget(wanted[i], shell.window, shell.accelerators);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell.widget), widget, int(i));
+        gtk_widget_show_all(widget);
+        changed = true;
+    }
+    if (changed)
+        refit_open_menu(shell.widget);
 }
 
 void MenuWidgets::fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators)
@@ -301,9 +366,11 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
 void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, bool is_shell, const std::string& window,
                            GtkAccelGroup* accelerators)
 {
-    if (!is_shell || node->type == MenuKind::menu)
-        attach_node(widget, node);
-    m_shown.push_back(Shown{node.get(), widget, is_shell, window, accelerators});
+    // Every widget holds its node, a submenu's list of items as much as its row: the page may close the
+    // submenu's id and take it out of its menu while the submenu is open.
+    attach_node(widget, node);
+    m_shown.emplace(widget, Shown{node.get(), widget, is_shell, window, accelerators});
+    m_widgets_of.emplace(node.get(), widget);
     g_signal_connect(widget, "destroy", G_CALLBACK(&MenuWidgets::on_destroy), this);
 }
 
@@ -337,11 +404,10 @@ void MenuWidgets::on_activate(GtkMenuItem* item, gpointer self)
     const NodePtr* node = node_of(GTK_WIDGET(item));
     if (widgets->m_updating || !node || (*node)->type == MenuKind::submenu)
         return;
-    const auto shown =
-        std::ranges::find_if(widgets->m_shown, [&](const Shown& s) { return s.widget == GTK_WIDGET(item); });
+    const auto shown = widgets->m_shown.find(GTK_WIDGET(item));
     if (shown == widgets->m_shown.end())
         return;
-    const std::string window = shown->window;
+    const std::string window = shown->second.window;
     const NodePtr chosen = *node; // the widget may go while the page hears of it
     if (chosen->type == MenuKind::predefined)
         widgets->m_actions.predefined(window, *chosen);
@@ -351,7 +417,18 @@ void MenuWidgets::on_activate(GtkMenuItem* item, gpointer self)
 
 void MenuWidgets::on_destroy(GtkWidget* widget, gpointer self)
 {
-    std::erase_if(static_cast<MenuWidgets*>(self)->m_shown, [&](const Shown& shown) { return shown.widget == widget; });
+    auto* widgets = static_cast<MenuWidgets*>(self);
+    const auto shown = widgets->m_shown.find(widget);
+    if (shown == widgets->m_shown.end())
+        return;
+    const auto [first, last] = widgets->m_widgets_of.equal_range(shown->second.node);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == widget) {
+            widgets->m_widgets_of.erase(it);
+            break;
+        }
+    }
+    widgets->m_shown.erase(shown);
 }
 
 } // namespace hull::gtk

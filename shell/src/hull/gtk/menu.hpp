@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hull::gtk {
@@ -53,6 +54,9 @@ private:
     };
 
     void fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators);
+    // Brings the items of `shell` in line with its node's: rows of items that stay are kept as they are,
+    // so a change costs the rows it adds and removes, not a rebuild of the whole menu.
+    void update_items(const Shown& shell);
     [[nodiscard]] GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node, const std::string& window,
                                          GtkAccelGroup* accelerators);
     void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, bool is_shell, const std::string& window,
@@ -63,7 +67,9 @@ private:
     static void on_destroy(GtkWidget* widget, gpointer self);
 
     Actions m_actions;
-    std::vector<Shown> m_shown;
+    // Every widget built and not yet destroyed, and the widgets of each node.
+    std::unordered_map<GtkWidget*, Shown> m_shown;
+    std::unordered_multimap<const MenuNode*, GtkWidget*> m_widgets_of;
     bool m_updating = false; // a check item's mark is being set by changed(), not by the user
 };
 
