@@ -1,0 +1,366 @@
+// Sequences of commands over the shell's real sections on the fake desktop, as a page would send them
+// over time: menus made, nested, taken apart and shown, images, listeners and events, ids closed, the
+// page reloaded and its window closed and opened again, items chosen from what is on screen. Each
+// input is read as a program of such steps, with arguments that are mostly the right shape (rids the
+// page was given, small positions, kinds and options by name) and sometimes anything at all.
+//
+// Checks: nothing crashes or leaks under the sanitizers; every call is answered at most once, with a
+// value that encodes as JSON; and every menu on screen keeps the tree's shape: each item's parent is
+// the menu that lists it, and no tree is deeper than max_menu_levels.
+//
+// Every input starts from a fresh shell, so a finding replays from its input alone.
+
+#include "../unit/fake_backend.hpp"
+#include "hull/bridge/message.hpp"
+#include "hull/menu/menu.hpp"
+#include "hull/sections/sections.hpp"
+#include "vorn/config.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using hull::Json;
+
+constexpr std::array<std::string_view, 2> webviews{"main", "other"};
+
+// The commands a step may send, with the arguments each takes. Menus come first and most often.
+struct CommandRow {
+    std::string_view command;
+    std::vector<std::string_view> arguments;
+};
+const std::vector<CommandRow> command_rows{
+    {"plugin:menu|new", {"kind", "options"}},
+    {"plugin:menu|new", {"kind", "options"}},
+    {"plugin:menu|append", {"rid", "items"}},
+    {"plugin:menu|append", {"rid", "items"}},
+    {"plugin:menu|prepend", {"rid", "items"}},
+    {"plugin:menu|insert", {"rid", "items", "position"}},
+    {"plugin:menu|remove", {"rid", "item"}},
+    {"plugin:menu|remove_at", {"rid", "position"}},
+    {"plugin:menu|items", {"rid"}},
+    {"plugin:menu|get", {"rid", "id"}},
+    {"plugin:menu|popup", {"rid", "window", "at"}},
+    {"plugin:menu|create_default", {}},
+    {"plugin:menu|set_as_app_menu", {"rid"}},
+    {"plugin:menu|set_as_window_menu", {"rid", "window"}},
+    {"plugin:menu|text", {"rid"}},
+    {"plugin:menu|set_text", {"rid", "text"}},
+    {"plugin:menu|set_enabled", {"rid", "enabled"}},
+    {"plugin:menu|set_checked", {"rid", "checked"}},
+    {"plugin:menu|set_accelerator", {"rid", "accelerator"}},
+    {"plugin:menu|set_icon", {"rid", "icon"}},
+    {"plugin:resources|close", {"rid"}},
+    {"plugin:resources|close", {"rid"}},
+    {"plugin:image|new", {"rgba", "width", "height"}},
+    {"plugin:image|from_bytes", {"bytes"}},
+    {"plugin:image|size", {"rid"}},
+    {"plugin:image|rgba", {"rid"}},
+    {"plugin:event|listen", {"event", "target", "handler"}},
+    {"plugin:event|unlisten", {"event", "eventId"}},
+    {"plugin:event|emit", {"event", "payload"}},
+    {"plugin:event|emit_to", {"event", "target", "payload"}},
+    {"plugin:app|register_listener", {"event", "handler"}},
+    {"plugin:app|remove_listener", {"event", "id"}},
+    {"plugin:path|resolve", {"paths"}},
+    {"plugin:path|join", {"paths"}},
+    {"plugin:path|normalize", {"path"}},
+    {"plugin:path|dirname", {"path"}},
+    {"plugin:path|basename", {"path", "ext"}},
+    {"plugin:path|extname", {"path"}},
+    {"plugin:window|title", {}},
+    {"plugin:webview|get_all_webviews", {}},
+};
+
+enum class Step { command, reload, close_window, open_window, choose, close_popups, count };
+
+class Program {
+public:
+    explicit Program(FuzzedDataProvider& input)
+        : m_input(input)
+    {
+    }
+
+    // Rids the page was given, newest last, and a few words event names and ids are made of.
+    std::vector<std::uint32_t> rids;
+
+    Json value_for(std::string_view key)
+    {
+        // Now and then anything at all, to reach the type errors.
+        if (m_input.ConsumeIntegralInRange(0, 15) == 0)
+            return any_value(2);
+        if (key == "rid" || key == "item")
+            return rid();
+        if (key == "items")
+            return rid_list();
+        if (key == "position" || key == "width" || key == "height" || key == "handler" || key == "eventId" ||
+            key == "id")
+            return key == "id" ? Json(word()) : Json(m_input.ConsumeIntegralInRange<std::uint32_t>(0, 5));
+        if (key == "kind")
+            return pick<std::string_view>({"menu", "submenu", "normal", "check", "icon", "predefined"});
+        if (key == "options")
+            return options();
+        if (key == "window" || key == "target")
+            return pick<std::string_view>({"main", "other", "ghost"});
+        if (key == "at")
+            return Json{{"x", m_input.ConsumeIntegralInRange(-5, 5)}, {"y", m_input.ConsumeIntegralInRange(-5, 5)}};
+        if (key == "enabled" || key == "checked")
+            return m_input.ConsumeBool();
+        if (key == "accelerator")
+            return pick<std::string_view>({"Ctrl+Q", "Shift+F5", "Ctrl++", "+", "Alt+", "Bogus+K", "PageUp"});
+        if (key == "icon")
+            return icon();
+        if (key == "rgba" || key == "bytes")
+            return byte_list();
+        if (key == "event")
+            return pick<std::string_view>({"tick", "hull://menu", "bad name"});
+        if (key == "paths")
+            return Json::array({path(), path(), path()});
+        if (key == "path" || key == "ext" || key == "text")
+            return path();
+        return any_value(2);
+    }
+
+    Json any_value(int depth)
+    {
+        switch (m_input.ConsumeIntegralInRange(0, depth > 0 ? 6 : 4)) {
+        case 0:
+            return nullptr;
+        case 1:
+            return m_input.ConsumeBool();
+        case 2:
+            return m_input.ConsumeIntegral<std::int64_t>();
+        case 3:
+            return m_input.ConsumeFloatingPoint<double>();
+        case 4:
+            return m_input.ConsumeRandomLengthString(16);
+        case 5: {
+            Json list = Json::array();
+            for (int i = m_input.ConsumeIntegralInRange(0, 3); i > 0; --i)
+                list.push_back(any_value(depth - 1));
+            return list;
+        }
+        default: {
+            Json object = Json::object();
+            for (int i = m_input.ConsumeIntegralInRange(0, 3); i > 0; --i)
+                object[m_input.ConsumeRandomLengthString(8)] = any_value(depth - 1);
+            return object;
+        }
+        }
+    }
+
+    template <typename T>
+    T pick(std::initializer_list<T> choices)
+    {
+        return *(choices.begin() + m_input.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1));
+    }
+
+private:
+    std::uint32_t rid()
+    {
+        if (rids.empty() || m_input.ConsumeIntegralInRange(0, 7) == 0)
+            return m_input.ConsumeIntegralInRange<std::uint32_t>(0, 40);
+        // Mostly one of the newest: that is where a page's next step usually goes.
+        const std::size_t back =
+            m_input.ConsumeIntegralInRange<std::size_t>(0, std::min<std::size_t>(rids.size(), 8) - 1);
+        return rids[rids.size() - 1 - back];
+    }
+
+    Json rid_list()
+    {
+        if (m_input.ConsumeBool())
+            return rid();
+        Json list = Json::array();
+        for (int i = m_input.ConsumeIntegralInRange(0, 3); i > 0; --i)
+            list.push_back(rid());
+        return list;
+    }
+
+    std::string word() { return std::string(pick<std::string_view>({"a", "b", "sub", "hull-menu-1", ""})); }
+
+    std::string path()
+    {
+        std::string text;
+        for (int i = m_input.ConsumeIntegralInRange(0, 4); i > 0; --i)
+            text += pick<std::string_view>({"/", "a", "..", ".", "b.txt", "//", ".x"});
+        return text;
+    }
+
+    Json icon()
+    {
+        switch (m_input.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            return rid();
+        case 1:
+            return "document-open";
+        case 2:
+            return byte_list();
+        default:
+            return nullptr;
+        }
+    }
+
+    Json byte_list()
+    {
+        Json list = Json::array();
+        for (int i = m_input.ConsumeIntegralInRange(0, 8); i > 0; --i)
+            list.push_back(m_input.ConsumeIntegralInRange(0, 4) == 0 ? 300 : m_input.ConsumeIntegral<std::uint8_t>());
+        return list;
+    }
+
+    Json options()
+    {
+        Json object = Json::object();
+        for (int i = m_input.ConsumeIntegralInRange(0, 4); i > 0; --i) {
+            const std::string_view key =
+                pick<std::string_view>({"id", "text", "enabled", "checked", "accelerator", "icon", "item", "items"});
+            if (key == "item")
+                object["item"] = pick<std::string_view>({"separator", "copy", "quit", "about", "nothing"});
+            else
+                object[std::string(key)] = value_for(key == "id" ? "id" : key);
+        }
+        return object;
+    }
+
+    FuzzedDataProvider& m_input;
+};
+
+// Every node of the trees the fake desktop shows, checked on the way: each item's parent is the menu
+// that lists it and no tree is deeper than the limit. Also collects the nodes, to choose one.
+void check_trees(const hull::testing::FakeBackend& backend, std::vector<std::shared_ptr<hull::MenuNode>>& nodes)
+{
+    std::vector<std::shared_ptr<hull::MenuNode>> tops;
+    for (const auto& popup : backend.popups)
+        tops.push_back(popup.menu);
+    for (const auto& [window, menu] : backend.window_menus)
+        tops.push_back(menu);
+    if (backend.app_menu)
+        tops.push_back(backend.app_menu);
+    for (const auto& top : tops) {
+        if (!top)
+            continue;
+        std::vector<std::pair<std::shared_ptr<hull::MenuNode>, std::size_t>> pending{{top, 1}};
+        while (!pending.empty()) {
+            auto [node, level] = std::move(pending.back());
+            pending.pop_back();
+            if (level > hull::max_menu_levels)
+                std::abort();
+            for (const auto& item : node->items()) {
+                if (item->parent() != node.get())
+                    std::abort();
+                pending.emplace_back(item, level + 1);
+            }
+            nodes.push_back(std::move(node));
+        }
+    }
+}
+
+void collect_rids(const Json& value, std::vector<std::uint32_t>& rids)
+{
+    const auto keep = [&](const Json& number) {
+        if (number.is_number_unsigned())
+            rids.push_back(number.get<std::uint32_t>());
+    };
+    keep(value);
+    if (value.is_array() && !value.empty()) {
+        keep(value[0]);
+        for (const Json& entry : value) {
+            if (entry.is_array() && !entry.empty())
+                keep(entry[0]);
+        }
+    }
+    if (rids.size() > 64)
+        rids.erase(rids.begin(), rids.end() - 32);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const hull::Config config = vorn::configuration();
+    static const hull::PackageInfo package = vorn::package_info();
+    FuzzedDataProvider input(data, size);
+    Program program(input);
+
+    hull::testing::FakeBackend backend;
+    for (std::string_view label : webviews)
+        backend.windows[std::string(label)] = {};
+    // Bytes whose first is odd "decode" to one pixel, so icons and images from bytes hold pixels too.
+    backend.decoder = [](std::span<const std::uint8_t> encoded) -> hull::Result<hull::RgbaImage> {
+        if (encoded.empty() || encoded[0] % 2 == 0)
+            return hull::Error{"not an image"};
+        return hull::RgbaImage{1, 1, {encoded[0], 0, 0, 255}};
+    };
+    hull::Sections sections(hull::with_shell_sections({}, config, package, backend));
+    if (!sections.start(backend, config.service_settings))
+        std::abort();
+
+    std::vector<std::shared_ptr<hull::MenuNode>> nodes;
+    for (int steps = 0; steps < 300 && input.remaining_bytes() > 0; ++steps) {
+        const std::string webview(webviews[input.ConsumeIntegralInRange<std::size_t>(0, webviews.size() - 1)]);
+        // Mostly commands; now and then something happens to the page or on screen.
+        const int choice = input.ConsumeIntegralInRange(0, 15);
+        switch (choice < 10 ? Step::command : static_cast<Step>(choice - 10 + 1)) {
+        case Step::command: {
+            const CommandRow& row = command_rows[input.ConsumeIntegralInRange<std::size_t>(0, command_rows.size() - 1)];
+            Json args = Json::object();
+            for (std::string_view key : row.arguments) {
+                if (input.ConsumeIntegralInRange(0, 7) != 0)
+                    args[std::string(key)] = program.value_for(key);
+            }
+            const auto name = hull::split_plugin_command(row.command);
+            int answers = 0;
+            hull::Answer answer;
+            hull::Responder responder([&](hull::Answer given) {
+                ++answers;
+                answer = std::move(given);
+            });
+            const hull::Invocation call{
+                std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
+            if (!sections.route(*name, call, responder) || answers > 1)
+                std::abort();
+            if (answers == 1) {
+                const auto back = Json::parse(hull::encode_answer(answer), nullptr, false);
+                if (back.is_discarded())
+                    std::abort();
+                if (answer.ok)
+                    collect_rids(answer.value, program.rids);
+            }
+            break;
+        }
+        case Step::reload:
+            sections.release_webview(webview);
+            break;
+        case Step::close_window:
+            backend.windows.erase(webview);
+            backend.window_menus.erase(webview);
+            sections.release_webview(webview);
+            break;
+        case Step::open_window:
+            backend.windows[webview] = {};
+            break;
+        case Step::choose:
+            if (!nodes.empty() && backend.menu_listener)
+                backend.menu_listener(webview, nodes[input.ConsumeIntegralInRange<std::size_t>(0, nodes.size() - 1)]);
+            break;
+        case Step::close_popups:
+            backend.popups.clear();
+            break;
+        case Step::count:
+            break;
+        }
+        nodes.clear();
+        check_trees(backend, nodes);
+        backend.scripts.clear();
+        backend.changed.clear();
+    }
+    return 0;
+}
