@@ -15,6 +15,7 @@ Every wait polls a condition with a deadline; every failure says what was expect
 from __future__ import annotations
 
 import contextlib
+import ctypes
 import html
 import json
 import os
@@ -42,12 +43,18 @@ OPENBOX_RC = HERE / "openbox-rc.xml"
 # throw-away home, so their own bindings and panels apply (fluxbox and icewm keep a panel, which
 # shrinks the work area; some grab Alt+button presses). They are there to check by hand that window
 # behaviour does not hang on one manager's habits.
+#
+# mutter (GNOME's window manager) composites: it needs a session bus of its own, which dbus-run-session
+# gives it and ends with it, and the display waits until it has taken the compositing selection, so
+# that a program started afterwards finds a compositing desktop.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--config-file", str(OPENBOX_RC)],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
     "xfwm4": ["xfwm4", "--compositor=off"],
+    "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"],
 }
+COMPOSITING_MANAGERS = {"mutter"}
 MINIBROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 
 # A minimal PATH for the programs we start: the program under test may launch helpers (a URI
@@ -245,8 +252,9 @@ class Display:
         self.stop()
 
     def start(self, attempts: int = 20) -> "Display":
-        for tool in ("Xvfb", WINDOW_MANAGERS[self.window_manager][0], "xprop", "xdotool", "xwininfo",
-                     "import"):
+        command = WINDOW_MANAGERS[self.window_manager]
+        wm_tool = command[2] if command[0] == "dbus-run-session" else command[0]
+        for tool in ("Xvfb", command[0], wm_tool, "xprop", "xdotool", "xwininfo", "import"):
             _require_tool(tool)
         try:
             self._start_server(attempts)
@@ -316,7 +324,10 @@ class Display:
         config.mkdir(exist_ok=True)
         log_path = self.workdir / f"{name}.log"
         log = open(log_path, "wb")
-        env = self.env() | {"XDG_CONFIG_HOME": str(config), "XDG_CACHE_HOME": str(config)}
+        runtime = self.workdir / "runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        env = self.env() | {"XDG_CONFIG_HOME": str(config), "XDG_CACHE_HOME": str(config),
+                            "XDG_RUNTIME_DIR": str(runtime)}
         self._wm = subprocess.Popen(WINDOW_MANAGERS[name], env=env, stdin=subprocess.DEVNULL,
                                     stdout=log, stderr=log, start_new_session=True)
         log.close()
@@ -330,8 +341,67 @@ class Display:
 
         try:
             wait_until(wm_ready, 10, f"{name} to set _NET_SUPPORTING_WM_CHECK on the root window")
+            if self.composites:
+                wait_until(lambda: wm_ready() and self.selection_owner(f"_NET_WM_CM_S0"), 10,
+                           f"{name} to take the compositing manager's selection")
         except WaitTimeout as error:
             raise HarnessError(str(error)) from error
+
+    @property
+    def composites(self) -> bool:
+        """Whether the display's window manager composites (draws shadows, blends windows)."""
+        return self.window_manager in COMPOSITING_MANAGERS
+
+    def selection_owner(self, selection: str) -> int:
+        """The window that owns an X selection on this display, 0 for none (through Xlib, since no
+        command-line tool of the X utilities tells)."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = xlib.XOpenDisplay(self.name.encode())
+        if not connection:
+            raise HarnessError(f"could not open the display {self.name}")
+        try:
+            return xlib.XGetSelectionOwner(connection, xlib.XInternAtom(connection, selection.encode(), 0))
+        finally:
+            xlib.XCloseDisplay(connection)
+
+    def cursor_name(self) -> str:
+        """The name of the cursor the pointer shows right now ("e-resize", "left_ptr"), as the X
+        server's cursor extension reports it; empty for a cursor that has no name."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+
+        class CursorImage(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                        ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort),
+                        ("yhot", ctypes.c_ushort), ("serial", ctypes.c_ulong),
+                        ("pixels", ctypes.c_void_p), ("atom", ctypes.c_ulong),
+                        ("name", ctypes.c_char_p)]
+
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        connection = xlib.XOpenDisplay(self.name.encode())
+        if not connection:
+            raise HarnessError(f"could not open the display {self.name}")
+        try:
+            image = xfixes.XFixesGetCursorImage(connection)
+            if not image:
+                raise HarnessError("the X server did not give the cursor's image")
+            name = (image.contents.name or b"").decode()
+            xlib.XFree(image)
+            return name
+        finally:
+            xlib.XCloseDisplay(connection)
 
     def stop(self) -> None:
         if self._wm is not None:
@@ -707,8 +777,22 @@ class App:
             raise HarnessError(f"unexpected xwininfo output for window {wid}: {out!r}") from None
 
     def geometry(self) -> Geometry:
-        """Position of the window's client area on the screen and its size, right now."""
-        return self._geometry(self.window())
+        """Position of the window's client area on the screen and its size, right now.
+
+        A window with a client-side frame (GTK's, on a compositing desktop) draws its shadow inside
+        its own X window and names the shadow's width in _GTK_FRAME_EXTENTS: the client area is what
+        lies inside those extents.
+        """
+        outer = self._geometry(self.window())
+        left, right, top, bottom = self.client_side_frame() or (0, 0, 0, 0)
+        return Geometry(outer.x + left, outer.y + top, outer.width - left - right,
+                        outer.height - top - bottom)
+
+    def client_side_frame(self) -> Optional[tuple[int, int, int, int]]:
+        """_GTK_FRAME_EXTENTS (left, right, top, bottom): the margin around the client area that a
+        client-side frame takes inside the window for its shadow and grips; None without one."""
+        value = self.xprop("_GTK_FRAME_EXTENTS")
+        return None if value is None else tuple(int(v) for v in value.split(","))
 
     def map_state(self) -> str:
         """xwininfo's map state: IsViewable, IsUnMapped (e.g. minimised) or IsUnviewable."""

@@ -148,17 +148,23 @@ def test_maximise_button_maximises_and_restores_and_minimise_button_iconifies(vo
     pointer = app.pointer()
 
     pointer.click(*centre(page, "#titlebar-maximize"))
-    wait_geometry(app, work_area(app), "maximised to the work area")
+    maximised = wait_geometry(app, work_area(app), "maximised to the work area")
     assert {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= app.net_wm_state()
-    # The button sits at the right end of the bar, so it has moved with the window's right edge.
+    # The button sits at the right end of the bar, so it has moved with the window's right edge, once
+    # the page is laid out anew (a compositing manager shows the new size before the page has it).
+    page.wait_for(f"innerWidth === {maximised.width} && innerHeight === {maximised.height}", timeout=20)
     pointer.click(*centre(page, "#titlebar-maximize"))
     wait_until(app.geometry, 20, "the window to be 1000 x 700 again",
                check=lambda g: (g.width, g.height) == (1000, 700))
     assert not {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} & app.net_wm_state()
+    page.wait_for("innerWidth === 1000 && innerHeight === 700", timeout=20)
 
     pointer.click(*centre(page, "#titlebar-minimize"))
+    # A compositing manager keeps an iconified window mapped (for its previews) and only stops
+    # showing it.
+    mapped_when_iconified = "IsViewable" if app.display.composites else "IsUnMapped"
     wait_until(lambda: (app.map_state(), "HIDDEN" in app.net_wm_state()), 20,
-               "the window to be iconified", check=lambda seen: seen == ("IsUnMapped", True))
+               "the window to be iconified", check=lambda seen: seen == (mapped_when_iconified, True))
     assert app.is_running()
     # Presses on the buttons are no taps: nothing was drawn.
     assert page.evaluate("__seen.draws") == 0

@@ -26,6 +26,8 @@ Status open_with_default_handler(std::string_view url, bool unset_renderer_varia
         g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), dmabuf_renderer_variable);
     if (owns_session_bus_variable())
         g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), session_bus_variable);
+    if (owns_webkit_a11y_bus_variable())
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), webkit_a11y_bus_variable);
     const std::string address(url);
     GErrorHolder error;
     const TerminationSignalsDeliverable unshielded; // the program is the user's, not one of WebKit's helpers

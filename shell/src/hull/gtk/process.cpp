@@ -41,6 +41,7 @@ bool keep_webkit_from_dmabuf_renderer()
 constexpr const char* no_session_bus = "disabled:";
 
 bool session_bus_variable_is_ours = false;
+bool a11y_bus_variable_is_ours = false;
 
 // Where no session bus exists (a bare X session, a terminal over SSH, a test display), the first
 // library that asks for one (GLib, libdbus; the toolkit's accessibility bridge asks at start-up)
@@ -50,6 +51,10 @@ bool session_bus_variable_is_ours = false;
 // falls back to opening the folder, and accessibility without a session has no one to talk to. So the
 // address is set to one that fails at once, for this process and the helpers that inherit it; an
 // address the user set, or the bus of a logged-in session at $XDG_RUNTIME_DIR/bus, stands.
+// Without a session bus there is no accessibility bus either, yet WebKit's sandbox hands each web
+// process the path where a proxy of that bus would be, and the web process says on standard error, at
+// every start, that it cannot connect there. An empty address of WebKit's own (unless the user set
+// one) tells the web processes that there is none.
 void keep_session_bus_from_autolaunching()
 {
     const char* address = g_getenv(session_bus_variable);
@@ -62,6 +67,10 @@ void keep_session_bus_from_autolaunching()
     }
     g_setenv(session_bus_variable, no_session_bus, TRUE);
     session_bus_variable_is_ours = true;
+    if (!g_getenv(webkit_a11y_bus_variable)) {
+        g_setenv(webkit_a11y_bus_variable, "", TRUE);
+        a11y_bus_variable_is_ours = true;
+    }
 }
 
 // WebKit starts its network and web processes in our process group, so a signal sent to the whole
@@ -97,6 +106,8 @@ void shield_helper_processes_from_group_signals()
 } // namespace
 
 bool owns_session_bus_variable() { return session_bus_variable_is_ours; }
+
+bool owns_webkit_a11y_bus_variable() { return a11y_bus_variable_is_ours; }
 
 TerminationSignalsDeliverable::TerminationSignalsDeliverable()
 {

@@ -16,9 +16,15 @@ inline constexpr const char* dmabuf_renderer_variable = "WEBKIT_DISABLE_DMABUF_R
 // keep_session_bus_from_autolaunching in process.cpp).
 inline constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
 
+// WebKit's own address of the accessibility bus for its web processes, which this process empties for
+// itself where there is no session bus, and so no accessibility bus either.
+inline constexpr const char* webkit_a11y_bus_variable = "WEBKIT_A11Y_BUS_ADDRESS";
+
 // True when the session bus's address is this process's own, so that programs started for the user
 // must not inherit it.
 [[nodiscard]] bool owns_session_bus_variable();
+// The same for WebKit's accessibility bus address.
+[[nodiscard]] bool owns_webkit_a11y_bus_variable();
 
 // While one lives, the calling thread takes the termination signals again, so that a program started
 // from it begins with none of them blocked (a new process keeps its starting thread's mask, and not

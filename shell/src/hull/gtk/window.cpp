@@ -3,6 +3,7 @@
 
 #include "hull/gtk/window.hpp"
 
+#include "hull/gtk/resize_grips.hpp"
 #include "hull/navigation_policy.hpp"
 
 namespace hull::gtk {
@@ -40,6 +41,33 @@ void make_transparent(GtkWindow* window, WebKitWebView* webview)
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(webview, &clear);
+}
+
+// How a window without the system's frame is framed. Where the desktop composites (every Wayland
+// compositor, an X11 window manager that composites), GTK's client-side frame with an empty title bar
+// casts the shadow and keeps its resize grips outside the page, in the shadow's margin. Where it does
+// not, that frame could show no shadow and would draw a solid border around the page instead, so the
+// window stays bare and thin grips inside its edges resize it (see resize_grips.cpp). Decided once,
+// when the window is made.
+enum class Framing { system, client_side, bare_with_grips, bare };
+
+Framing choose_framing(const WindowConfig& config, GtkWindow* window)
+{
+    if (config.decorations)
+        return Framing::system;
+    if (!config.resizable)
+        return Framing::bare;
+    return gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(window))) ? Framing::client_side
+                                                                               : Framing::bare_with_grips;
+}
+
+// GTK draws its own frame once a window has a title-bar widget; this one is never shown, so the frame
+// keeps only its shadow and its grips, and the page draws the title bar.
+void use_client_side_frame(GtkWindow* window)
+{
+    GtkWidget* empty_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_no_show_all(empty_bar, TRUE);
+    gtk_window_set_titlebar(window, empty_bar);
 }
 
 NavigationCause navigation_cause(WebKitNavigationType type)
@@ -128,7 +156,11 @@ void NativeWindow::build_window()
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, std::string(m_config.title).c_str());
     gtk_window_set_default_size(m_window, m_config.width, m_config.height);
-    gtk_window_set_decorated(m_window, m_config.decorations);
+    const Framing framing = choose_framing(m_config, m_window);
+    if (framing == Framing::client_side)
+        use_client_side_frame(m_window);
+    else
+        gtk_window_set_decorated(m_window, m_config.decorations);
     gtk_window_set_resizable(m_window, m_config.resizable);
     gtk_window_set_deletable(m_window, m_config.closable);
     gtk_window_set_keep_above(m_window, m_config.always_on_top);
@@ -162,7 +194,10 @@ void NativeWindow::build_window()
     // A box, so that a menu bar can sit above the web view; without one the web view fills it alone.
     m_layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(m_layout, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
+    if (framing == Framing::bare_with_grips)
+        add_resize_grips(m_window, GTK_WIDGET(m_layout));
+    else
+        gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(&NativeWindow::on_window_destroyed), this);
 }
@@ -171,9 +206,8 @@ void NativeWindow::open()
 {
     webkit_web_view_load_uri(m_webview, m_setup.start_url.c_str());
     if (!m_config.visible) {
-        // Ready to appear with its page whenever the window is shown.
-        gtk_widget_show(GTK_WIDGET(m_layout));
-        gtk_widget_show(GTK_WIDGET(m_webview));
+        // Ready to appear with its page (and its grips, if any) whenever the window is shown.
+        gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
         return;
     }
     gtk_widget_show_all(GTK_WIDGET(m_window));
@@ -196,7 +230,9 @@ WindowFacts NativeWindow::facts() const
     facts.fullscreen = m_state & GDK_WINDOW_STATE_FULLSCREEN;
     facts.always_on_top = m_state & GDK_WINDOW_STATE_ABOVE;
     facts.focused = gtk_window_is_active(m_window);
-    facts.decorated = gtk_window_get_decorated(m_window);
+    // A client-side frame is decorated in GTK's sense, but it is no system frame: the page draws the
+    // window's title bar either way.
+    facts.decorated = m_config.decorations;
     facts.resizable = gtk_window_get_resizable(m_window);
     facts.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
     // GTK 3 has no switch for the window manager's minimise and maximise buttons: these are what the
