@@ -197,3 +197,16 @@ def test_without_a_session_bus_nothing_outlives_vorn(vorn_binary, profile):
     assert survivors == []
     wait_until(started_for_this_launch, 10, "every process of the launch to be gone after its display",
                check=lambda left: not left)
+
+
+def test_a_start_without_a_session_bus_gives_no_accessibility_bus_warning(vorn):
+    """Without a session bus there is no accessibility bus either; the web process must not say at every
+    start that it cannot reach one. (WebKit's bus proxy in the sandbox still writes one line of its own,
+    "Failed to connect to bus", when the page's process asks it for the session bus.)"""
+    app = vorn(env={"DBUS_SESSION_BUS_ADDRESS": None, "NO_AT_BRIDGE": None})
+    page = open_page(app)
+    page.wait_for("document.getElementById('number-display').textContent !== ''", timeout=20)
+    assert close_by_button(app, page) == 0
+    app.wait_all_gone(timeout=15)
+    lines = [line for line in app.stderr_text().splitlines() if line.strip()]
+    assert not [line for line in lines if "a11y" in line], lines
