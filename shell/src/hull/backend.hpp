@@ -12,6 +12,7 @@
 #include "hull/drop_events.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/serve/request.hpp"
+#include "hull/worker_pool.hpp"
 
 #include <functional>
 #include <memory>
@@ -143,15 +144,28 @@ public:
     // Loads the page of the web view `label` again; nothing happens when there is no such web view.
     virtual void reload(std::string_view label) = 0;
 
-    // Opens an address with the desktop's default handler.
-    [[nodiscard]] virtual Status open_url(std::string_view url) = 0;
+    // How a desktop action that answers later went: Ok or why it failed. Called once, on the main
+    // thread: from the event loop once the desktop has answered, or at once when the action fails
+    // before it is under way.
+    using Done = std::function<void(Status)>;
 
-    // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected;
-    // fails when no file manager takes them. See reveal.hpp for what the core does then.
-    [[nodiscard]] virtual Status show_in_file_manager(const std::vector<std::string>& file_uris) = 0;
+    // Opens an address with the desktop's default handler. The main thread does not wait for the
+    // handler to be found (which for a file address means looking at the file); it starts the handler
+    // once it is known.
+    virtual void open_url(std::string_view url, Done done) = 0;
+
+    // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected,
+    // without waiting on the main thread for its answer; fails when no file manager takes them. See
+    // reveal.hpp for what the core does then.
+    virtual void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) = 0;
+
+    // Runs `job` on one of a few background threads and then the step it hands back on the main thread
+    // (see worker_pool.hpp): for work that would hold the window, such as reading a file or decoding
+    // an image. decode_image may be called from a job.
+    virtual void run_in_background(BackgroundJob job) = 0;
 
     // Decodes an encoded image (PNG, JPEG, ICO and whatever else the platform's image library reads)
-    // into straight RGBA pixels; fails with the reason for data it cannot read and for an image larger
+    // into straight RGBA pixels, on any thread; fails with the reason for data it cannot read and for an image larger
     // than check_image_size allows.
     [[nodiscard]] virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) = 0;
 

@@ -13,7 +13,9 @@ namespace hull {
 // Shows `paths` selected in the desktop's file manager; when no file manager takes them, opens the
 // folder that holds the first one with the default handler instead. Every path must be absolute:
 // the first that is not fails the call with "Failed to reveal <path>: not an absolute path" before
-// anything is shown. No paths: nothing to do.
-[[nodiscard]] Status reveal_in_file_manager(Backend& backend, const std::vector<std::string>& paths);
+// anything is shown, and `done` hears it at once. Otherwise `done` hears the outcome from the event
+// loop, once the file manager (or the folder's handler) has answered; the main thread never waits
+// for it. No paths: nothing to do, done at once.
+void reveal_in_file_manager(Backend& backend, const std::vector<std::string>& paths, Backend::Done done);
 
 } // namespace hull

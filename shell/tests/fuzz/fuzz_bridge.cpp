@@ -46,10 +46,10 @@ struct Shell {
     static std::vector<hull::SectionPtr> application_sections()
     {
         std::vector<hull::SectionPtr> list;
-        list.push_back(
-            hull::make_opener_section({.intercept_links = true},
-                                      {[](std::string_view) { return hull::Status(hull::Ok{}); },
-                                       [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}));
+        list.push_back(hull::make_opener_section(
+            {.intercept_links = true},
+            {[](std::string_view, hull::Backend::Done done) { done(hull::Ok{}); },
+             [](const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
         return list;
     }
 

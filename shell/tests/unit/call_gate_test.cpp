@@ -60,13 +60,13 @@ private:
     std::vector<hull::SectionPtr> application_sections()
     {
         std::vector<hull::SectionPtr> sections;
-        sections.push_back(
-            hull::make_opener_section({.intercept_links = true},
-                                      {[this](std::string_view url) {
-                                           opened.emplace_back(url);
-                                           return hull::Status(hull::Ok{});
-                                       },
-                                       [](const std::vector<std::string>&) { return hull::Status(hull::Ok{}); }}));
+        sections.push_back(hull::make_opener_section(
+            {.intercept_links = true},
+            {[this](std::string_view url, hull::Backend::Done done) {
+                 opened.emplace_back(url);
+                 done(hull::Ok{});
+             },
+             [](const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
         return sections;
     }
 

@@ -5,6 +5,7 @@
 
 #include "hull/backend.hpp"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <span>
@@ -81,17 +82,42 @@ public:
     std::optional<Point> cursor_position() override { return cursor; }
     ThemeFacts theme() override { return theme_facts; }
     void reload(std::string_view label) override { reloaded.emplace_back(label); }
-    Status open_url(std::string_view url) override
+    // The desktop answers at once.
+    void open_url(std::string_view url, Done done) override
     {
         opened.emplace_back(url);
-        return Ok{};
+        done(Ok{});
     }
-    Status show_in_file_manager(const std::vector<std::string>& file_uris) override
+    void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) override
     {
         if (!has_file_manager)
-            return Error{"no file manager"};
+            return done(Error{"no file manager"});
         shown_in_file_manager.push_back(file_uris);
-        return Ok{};
+        done(Ok{});
+    }
+
+    // Background work is done at once, its main-thread step included, unless `hold_background` is set:
+    // then it waits in `background` until finish_background runs it, so a test decides when (and in
+    // what order) work ends.
+    bool hold_background = false;
+    std::deque<BackgroundJob> background;
+    void run_in_background(BackgroundJob job) override
+    {
+        if (hold_background)
+            return background.push_back(std::move(job));
+        if (MainThreadStep step = job())
+            step();
+    }
+    // Runs the held job at `index` (0: the oldest) and its step; false when there is none.
+    bool finish_background(std::size_t index = 0)
+    {
+        if (index >= background.size())
+            return false;
+        BackgroundJob job = std::move(background[index]);
+        background.erase(background.begin() + static_cast<std::ptrdiff_t>(index));
+        if (MainThreadStep step = job())
+            step();
+        return true;
     }
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override { return decoder(encoded); }
 

@@ -3,6 +3,7 @@
 #include "section_call.hpp"
 #include "vorn/permissions.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -56,26 +57,34 @@ TEST(OpenerMayOpen, DenyEntriesWinAndMalformedEntriesMatchNothing)
     EXPECT_FALSE(hull::opener_may_open(odd, "https://example.com", false));
 }
 
-// Records what the opener asked the desktop to do, and fails when told to.
+// Records what the opener asked the desktop to do, and fails when told to. It answers at once, or,
+// with `hold`, only when the test calls one of the `waiting` answers.
 struct Desktop {
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> revealed;
     std::optional<std::string> failure;
+    bool hold = false;
+    std::vector<std::function<void()>> waiting;
+
+    void answer(hull::Backend::Done done)
+    {
+        hull::Status status = failure ? hull::Status(hull::Error{*failure}) : hull::Status(hull::Ok{});
+        if (hold)
+            waiting.push_back([done = std::move(done), status] { done(status); });
+        else
+            done(status);
+    }
 
     hull::OpenerActions actions()
     {
         return {
-            [this](std::string_view url) -> hull::Status {
-                if (failure)
-                    return hull::Error{*failure};
+            [this](std::string_view url, hull::Backend::Done done) {
                 opened.emplace_back(url);
-                return hull::Ok{};
+                answer(std::move(done));
             },
-            [this](const std::vector<std::string>& paths) -> hull::Status {
-                if (failure)
-                    return hull::Error{*failure};
+            [this](const std::vector<std::string>& paths, hull::Backend::Done done) {
                 revealed.push_back(paths);
-                return hull::Ok{};
+                answer(std::move(done));
             },
         };
     }
@@ -146,6 +155,41 @@ TEST(OpenerSection, RevealsEveryPathItIsGiven)
 
     desktop.failure = "no file manager";
     expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/x"}}}), false, "no file manager");
+}
+
+TEST(OpenerSection, AnswersWhenTheDesktopDoesAndNotForAPageThatHasGone)
+{
+    Desktop desktop;
+    desktop.hold = true;
+    std::vector<hull::SectionPtr> application;
+    application.push_back(hull::make_opener_section({}, desktop.actions()));
+    hull::Sections sections(std::move(application));
+
+    std::vector<std::string> answers;
+    const auto send_through = [&](std::string_view command, Json args) {
+        hull::Invocation call{"plugin:opener|" + std::string(command), std::move(args), {"main", "main", ""}};
+        call.scopes = vorn_opener_scope();
+        hull::Responder responder([&answers](hull::Answer answer) { answers.push_back(answer.value.dump()); });
+        ASSERT_TRUE(sections.route(*hull::split_plugin_command(call.command), call, responder));
+    };
+    // A refusal answers at once; an allowed address only once the desktop has answered.
+    send_through("open_url", Json{{"url", "ftp://x.example"}});
+    send_through("open_url", Json{{"url", "https://x.example"}});
+    send_through("reveal_item_in_dir", Json{{"paths", {"/tmp/a"}}});
+    EXPECT_EQ(answers, (std::vector<std::string>{R"("Not allowed to open url ftp://x.example")"}));
+    ASSERT_EQ(desktop.waiting.size(), 2u);
+    desktop.waiting[1]();
+    desktop.waiting[0]();
+    EXPECT_EQ(answers, (std::vector<std::string>{R"("Not allowed to open url ftp://x.example")", "null", "null"}));
+
+    // A reload while the file manager thinks: its answer goes nowhere; the new page's calls are answered.
+    answers.clear();
+    send_through("reveal_item_in_dir", Json{{"paths", {"/tmp/b"}}});
+    sections.release_webview("main");
+    send_through("reveal_item_in_dir", Json{{"paths", {"/tmp/c"}}});
+    desktop.waiting[2]();
+    desktop.waiting[3]();
+    EXPECT_EQ(answers, std::vector<std::string>{"null"});
 }
 
 TEST(OpenerSection, LeavesOtherCommandsToTheGate)

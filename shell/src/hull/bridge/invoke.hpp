@@ -73,6 +73,16 @@ public:
             reject(result.error());
     }
     bool answered() const { return m_answered; }
+    // Passes the duty to answer on to a new responder, for a call that is answered later; this one
+    // answers nothing more.
+    [[nodiscard]] Responder hand_over()
+    {
+        Responder later(m_answered ? Sink() : std::move(m_sink));
+        later.m_answered = m_answered;
+        m_answered = true;
+        m_sink = nullptr;
+        return later;
+    }
 
 private:
     void send(Answer answer)

@@ -1,5 +1,6 @@
 // The desktop's services for the opener, over GIO: launching an address's default handler, and the
-// file manager's ShowItems call on the session bus.
+// file manager's ShowItems call on the session bus. Every wait is GIO's asynchronous kind; the
+// callbacks run on the main thread from the event loop.
 
 #include "hull/gtk/desktop.hpp"
 
@@ -8,6 +9,8 @@
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <memory>
+#include <utility>
 
 namespace hull::gtk {
 namespace {
@@ -15,51 +18,107 @@ namespace {
 // How long the file manager may take to answer before the caller falls back to the folder.
 constexpr int file_manager_timeout_ms = 5000;
 
-} // namespace
+// What an address's launch needs across the wait for its handler.
+struct Launch {
+    std::string address;
+    bool unset_renderer_variable = false;
+    DesktopDone done;
+};
 
-Status open_with_default_handler(std::string_view url, bool unset_renderer_variable)
+// Starts `handler` for the launch's address. Starting a program is a fork and an exec, quick and done
+// here on the main thread, where the termination signals can be made deliverable for it (a GIO
+// callback could not).
+Status start_handler(GAppInfo* handler, const Launch& launch)
 {
     // Started the way the desktop starts programs (display, startup notification), with the user's
     // environment rather than what we set for our own web views.
-    GObjectPtr<GdkAppLaunchContext> launch(gdk_display_get_app_launch_context(gdk_display_get_default()));
-    if (unset_renderer_variable)
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), dmabuf_renderer_variable);
+    GObjectPtr<GdkAppLaunchContext> context(gdk_display_get_app_launch_context(gdk_display_get_default()));
+    if (launch.unset_renderer_variable)
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), dmabuf_renderer_variable);
     if (owns_session_bus_variable())
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), session_bus_variable);
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), session_bus_variable);
     if (owns_webkit_a11y_bus_variable())
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch.get()), webkit_a11y_bus_variable);
-    const std::string address(url);
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), webkit_a11y_bus_variable);
+    GList uris{const_cast<char*>(launch.address.c_str()), nullptr, nullptr};
     GErrorHolder error;
     const TerminationSignalsDeliverable unshielded; // the program is the user's, not one of WebKit's helpers
-    if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), error.out()))
-        return Error{"Failed to open url " + address + ": " + error.message()};
+    if (!g_app_info_launch_uris(handler, &uris, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
+        return Error{"Failed to open url " + launch.address + ": " + error.message()};
     return Ok{};
 }
 
-Status show_items_in_file_manager(const std::vector<std::string>& file_uris)
+void on_file_handler_found(GObject* file, GAsyncResult* result, gpointer data)
+{
+    const std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
+    GErrorHolder error;
+    GObjectPtr<GAppInfo> handler(g_file_query_default_handler_finish(G_FILE(file), result, error.out()));
+    if (!handler)
+        return launch->done(Error{"Failed to open url " + launch->address + ": " + error.message()});
+    launch->done(start_handler(handler.get(), *launch));
+}
+
+struct ShowItems {
+    GVariantPtr uris;
+    DesktopDone done;
+};
+
+void on_file_manager_answered(GObject* bus, GAsyncResult* result, gpointer data)
+{
+    const std::unique_ptr<ShowItems> call(static_cast<ShowItems*>(data));
+    GErrorHolder error;
+    GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+    if (!answer)
+        return call->done(Error{error.message()});
+    call->done(Ok{});
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<ShowItems> call(static_cast<ShowItems*>(data));
+    GErrorHolder error;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, error.out()));
+    if (!bus)
+        return call->done(Error{error.message()});
+    GVariant* arguments = g_variant_new("(@ass)", call->uris.get(), "");
+    g_dbus_connection_call(bus.get(),
+                           "org.freedesktop.FileManager1",
+                           "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1",
+                           "ShowItems",
+                           arguments,
+                           nullptr,
+                           G_DBUS_CALL_FLAGS_NONE,
+                           file_manager_timeout_ms,
+                           nullptr,
+                           &on_file_manager_answered,
+                           call.release());
+}
+
+} // namespace
+
+void open_with_default_handler(std::string_view url, bool unset_renderer_variable, DesktopDone done)
+{
+    auto launch = std::make_unique<Launch>(Launch{std::string(url), unset_renderer_variable, std::move(done)});
+    // As GIO's own default launch does: the handler of the address's scheme when one is set (read
+    // from the desktop's configuration), else the handler of what the address names, which means
+    // looking at the file and is done without waiting here.
+    GCharPtr scheme(g_uri_parse_scheme(launch->address.c_str()));
+    if (scheme && *scheme) {
+        if (GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.get())); handler)
+            return launch->done(start_handler(handler.get(), *launch));
+    }
+    GObjectPtr<GFile> file(g_file_new_for_uri(launch->address.c_str()));
+    g_file_query_default_handler_async(
+        file.get(), G_PRIORITY_DEFAULT, nullptr, &on_file_handler_found, launch.release());
+}
+
+void show_items_in_file_manager(const std::vector<std::string>& file_uris, DesktopDone done)
 {
     VariantBuilder uris(G_VARIANT_TYPE("as"));
     for (const std::string& uri : file_uris)
         uris.add_string(uri.c_str());
-
-    GErrorHolder error;
-    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
-    if (!bus)
-        return Error{error.message()};
-    GVariantPtr result(g_dbus_connection_call_sync(bus.get(),
-                                                   "org.freedesktop.FileManager1",
-                                                   "/org/freedesktop/FileManager1",
-                                                   "org.freedesktop.FileManager1",
-                                                   "ShowItems",
-                                                   g_variant_new("(@ass)", uris.end(), ""),
-                                                   nullptr,
-                                                   G_DBUS_CALL_FLAGS_NONE,
-                                                   file_manager_timeout_ms,
-                                                   nullptr,
-                                                   error.out()));
-    if (!result)
-        return Error{error.message()};
-    return Ok{};
+    auto call = std::make_unique<ShowItems>(ShowItems{GVariantPtr(g_variant_ref_sink(uris.end())), std::move(done)});
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_session_bus, call.release());
 }
 
 } // namespace hull::gtk

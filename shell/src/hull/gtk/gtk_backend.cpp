@@ -56,6 +56,21 @@ void locate_webview(GtkWidget* webview, WindowFacts& facts)
         gtk_widget_translate_coordinates(webview, content, 0, 0, &facts.webview_x, &facts.webview_y);
 }
 
+// Runs `task` on the main thread from the event loop; callable from any thread. Posted at the
+// default priority, the same as input events, so a tap is not kept waiting behind a stream of them.
+void post_to_main_loop(std::function<void()> task)
+{
+    using Task = std::function<void()>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<Task*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new Task(std::move(task)),
+        [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
 class GtkBackend final : public Backend {
 public:
     GtkBackend(std::string_view program_name, bool own_renderer_variable)
@@ -66,6 +81,9 @@ public:
 
     ~GtkBackend() override
     {
+        // Background work still running or waiting ends first: nothing it would hand back may reach a
+        // page that is going.
+        m_workers.stop();
         // Windows still open when the loop ended (a quit) go now, so every web view shuts down cleanly
         // and the network process writes out local storage.
         destroy_all_windows();
@@ -183,12 +201,18 @@ public:
 
     ThemeFacts theme() override { return m_appearance.facts(); }
 
-    Status open_url(std::string_view url) override { return open_with_default_handler(url, m_own_renderer_variable); }
-
-    Status show_in_file_manager(const std::vector<std::string>& file_uris) override
+    void open_url(std::string_view url, Done done) override
     {
-        return show_items_in_file_manager(file_uris);
+        open_with_default_handler(url, m_own_renderer_variable, std::move(done));
     }
+
+    void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) override
+    {
+        show_items_in_file_manager(file_uris, std::move(done));
+    }
+
+    void run_in_background(BackgroundJob job) override { m_workers.submit(std::move(job)); }
+
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override
     {
         return decode_image_with_pixbuf(encoded);
@@ -354,6 +378,7 @@ private:
     std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> m_window_menus;
     bool m_running = false;
     const bool m_own_renderer_variable;
+    WorkerPool m_workers{&post_to_main_loop};
 };
 
 } // namespace

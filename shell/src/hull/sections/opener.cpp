@@ -48,8 +48,11 @@ SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions)
 OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
     : Section("opener",
               {
-                  {"open_url", [this](const Invocation& call) { return open_url(call); }},
-                  {"reveal_item_in_dir", [this](const Invocation& call) { return reveal_item_in_dir(call); }},
+                  {"open_url",
+                   answers_later([this](const Invocation& call, Later answer) { open_url(call, std::move(answer)); })},
+                  {"reveal_item_in_dir", answers_later([this](const Invocation& call, Later answer) {
+                       reveal_item_in_dir(call, std::move(answer));
+                   })},
               },
               document_scripts_for(options))
     , m_actions(std::move(actions))
@@ -59,10 +62,12 @@ OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
 void OpenerSection::attach(Backend& backend)
 {
     if (!m_actions.open_url)
-        m_actions.open_url = [&backend](std::string_view url) { return backend.open_url(url); };
+        m_actions.open_url = [&backend](std::string_view url, Backend::Done done) {
+            backend.open_url(url, std::move(done));
+        };
     if (!m_actions.reveal)
-        m_actions.reveal = [&backend](const std::vector<std::string>& paths) {
-            return reveal_in_file_manager(backend, paths);
+        m_actions.reveal = [&backend](const std::vector<std::string>& paths, Backend::Done done) {
+            reveal_in_file_manager(backend, paths, std::move(done));
         };
 }
 
@@ -74,28 +79,57 @@ Status OpenerSection::init(const Json& settings)
                  describe_json_value(settings)};
 }
 
-Result<Json> OpenerSection::open_url(const Invocation& call)
+namespace {
+
+// Answers `answer` with null once the desktop's action went well, with its error otherwise.
+Backend::Done answer_null_when_done(Later answer)
 {
-    HULL_TRY(url, string_arg(call, "url"));
-    HULL_TRY(with, optional_string_arg(call, "with"));
-    if (!opener_may_open(call.scopes, url, with.has_value()))
-        return Error{"Not allowed to open url " + url};
-    if (!m_actions.open_url)
-        return Error{"the opener has no desktop to open " + url + " with"};
-    HULL_CHECK(m_actions.open_url(url));
-    return Json();
+    return [answer = std::move(answer)](Status status) mutable {
+        if (status)
+            answer.settle(Json());
+        else
+            answer.settle(Error{status.error()});
+    };
 }
 
-Result<Json> OpenerSection::reveal_item_in_dir(const Invocation& call)
+// The body of a row that answers later, written like one that answers now: an error it returns
+// settles the call at once.
+void settle_error(Later& answer, Status checked)
 {
-    HULL_TRY(paths, string_list_arg(call, "paths"));
-    // Nothing to show is done at once; the file manager is not bothered with an empty selection.
-    if (paths.empty())
-        return Json();
-    if (!m_actions.reveal)
-        return Error{"the opener has no file manager to show the files in"};
-    HULL_CHECK(m_actions.reveal(paths));
-    return Json();
+    if (!checked)
+        answer.settle(Error{checked.error()});
+}
+
+} // namespace
+
+void OpenerSection::open_url(const Invocation& call, Later answer)
+{
+    settle_error(answer, [&]() -> Status {
+        HULL_TRY(url, string_arg(call, "url"));
+        HULL_TRY(with, optional_string_arg(call, "with"));
+        if (!opener_may_open(call.scopes, url, with.has_value()))
+            return Error{"Not allowed to open url " + url};
+        if (!m_actions.open_url)
+            return Error{"the opener has no desktop to open " + url + " with"};
+        m_actions.open_url(url, answer_null_when_done(answer));
+        return Ok{};
+    }());
+}
+
+void OpenerSection::reveal_item_in_dir(const Invocation& call, Later answer)
+{
+    settle_error(answer, [&]() -> Status {
+        HULL_TRY(paths, string_list_arg(call, "paths"));
+        // Nothing to show is done at once; the file manager is not bothered with an empty selection.
+        if (paths.empty()) {
+            answer.settle(Json());
+            return Ok{};
+        }
+        if (!m_actions.reveal)
+            return Error{"the opener has no file manager to show the files in"};
+        m_actions.reveal(paths, answer_null_when_done(answer));
+        return Ok{};
+    }());
 }
 
 } // namespace hull

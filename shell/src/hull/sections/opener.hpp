@@ -2,7 +2,8 @@
 
 // The "opener" section: opens web, mail and telephone addresses with the desktop's default handler and
 // shows files in the file manager. Which addresses it may open is the permission table's business: the
-// call gate hands it the scope values of its section with every call.
+// call gate hands it the scope values of its section with every call. Both commands answer later,
+// once the desktop has answered: a slow file manager never holds the window.
 
 #include "hull/sections/section.hpp"
 
@@ -14,10 +15,11 @@
 namespace hull {
 
 // What the opener does on the desktop. Taken from the backend when the section is attached to it;
-// tests supply their own.
+// tests supply their own. Each action reports how it went to its `done`, later or at once; the
+// opener's calls answer when it does.
 struct OpenerActions {
-    std::function<Status(std::string_view url)> open_url;
-    std::function<Status(const std::vector<std::string>& paths)> reveal;
+    std::function<void(std::string_view url, Backend::Done done)> open_url;
+    std::function<void(const std::vector<std::string>& paths, Backend::Done done)> reveal;
 };
 
 struct OpenerOptions {
@@ -37,8 +39,8 @@ public:
     [[nodiscard]] Status init(const Json& settings) override;
 
 private:
-    [[nodiscard]] Result<Json> open_url(const Invocation& call);
-    [[nodiscard]] Result<Json> reveal_item_in_dir(const Invocation& call);
+    void open_url(const Invocation& call, Later answer);
+    void reveal_item_in_dir(const Invocation& call, Later answer);
 
     OpenerActions m_actions;
 };

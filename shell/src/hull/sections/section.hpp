@@ -1,17 +1,22 @@
 #pragma once
 
 // A section of the shell that answers "plugin:<name>|<command>" calls (window, app, opener, ...).
-// Every section has the same shape: a table of commands, one row each, whose handlers return the
-// value the call resolves with or the error text it is rejected with.
+// Every section has the same shape: a table of commands, one row each. Most rows answer now: their
+// handler returns the value the call resolves with or the error text it is rejected with. A row
+// marked answers_later starts work that would hold the window (a file read, a decode, a call to the
+// desktop) and settles the call when that work is done (see later.hpp); its argument errors and
+// refusals still answer at once.
 
 #include "hull/backend.hpp"
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
+#include "hull/sections/later.hpp"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace hull {
@@ -19,10 +24,21 @@ namespace hull {
 // What answers one command: the value the call resolves with, or the error text it is rejected with.
 using Handler = std::function<Result<Json>(const Invocation&)>;
 
-// One row of a section's table: the command's name after "|" and its handler.
+// What answers one command later: it checks the arguments, starts the work and settles `answer`,
+// at once for an argument error or a refusal, from the main loop once the work is done otherwise.
+struct AnswersLater {
+    std::function<void(const Invocation&, Later answer)> start;
+};
+[[nodiscard]] inline AnswersLater answers_later(std::function<void(const Invocation&, Later answer)> start)
+{
+    return AnswersLater{std::move(start)};
+}
+
+// One row of a section's table: the command's name after "|" and its handler, which answers now or,
+// written as answers_later(...), later.
 struct Command {
     std::string_view name;
-    Handler run;
+    std::variant<Handler, AnswersLater> run;
 };
 using Commands = std::vector<Command>;
 

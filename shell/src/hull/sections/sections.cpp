@@ -41,11 +41,12 @@ bool Sections::route(const CommandName& name, const Invocation& call, Responder&
     // command of one it has: the gate then says the command was not found.
     const auto section = std::find_if(
         m_sections.begin(), m_sections.end(), [&](const SectionPtr& s) { return s->name() == name.section; });
-    return section != m_sections.end() && run_command(**section, name.name, call, responder);
+    return section != m_sections.end() && run_command(**section, name.name, call, responder, m_pages);
 }
 
 void Sections::release_webview(std::string_view webview)
 {
+    m_pages->page_left(webview);
     for (const SectionPtr& section : m_sections)
         section->release_webview(webview);
 }
@@ -81,14 +82,19 @@ std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application,
     return sections;
 }
 
-bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder)
+bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder,
+                 std::shared_ptr<const PageWatch> pages)
 {
     const Commands& commands = section.commands();
     const auto row =
         std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == command; });
     if (row == commands.end())
         return false;
-    responder.settle(row->run(call));
+    if (const auto* now = std::get_if<Handler>(&row->run))
+        responder.settle((*now)(call));
+    else
+        std::get<AnswersLater>(row->run).start(call,
+                                               Later(responder.hand_over(), std::move(pages), call.caller.webview));
     return true;
 }
 

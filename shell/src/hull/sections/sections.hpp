@@ -9,6 +9,7 @@
 #include "hull/config.hpp"
 #include "hull/sections/section.hpp"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,15 +39,18 @@ public:
 
 private:
     std::vector<SectionPtr> m_sections;
+    // Tells the answers that come later whether their page is still there.
+    std::shared_ptr<PageWatch> m_pages = std::make_shared<PageWatch>();
 };
 
 // The application's sections followed by the shell's own, in the shell's fixed order.
 [[nodiscard]] std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application, const Config& config,
                                                           const PackageInfo& package, Backend& backend);
 
-// Runs the row of `section` named `command` and settles `responder` with its result. Returns false,
-// leaving the responder untouched, when the section has no such row.
-[[nodiscard]] bool run_command(Section& section, std::string_view command, const Invocation& call,
-                               Responder& responder);
+// Runs the row of `section` named `command` and settles `responder` with its result, now or, for a
+// row that answers later, once its work is done and while the caller's page (as `pages` tells) is
+// still there. Returns false, leaving the responder untouched, when the section has no such row.
+[[nodiscard]] bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder,
+                               std::shared_ptr<const PageWatch> pages = nullptr);
 
 } // namespace hull
