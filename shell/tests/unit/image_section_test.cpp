@@ -13,6 +13,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -228,6 +229,10 @@ TEST_F(ImageFixture, ReadsAnImageFileOnlyWhenCalledAndRefusesWhatIsNoImageFile)
     EXPECT_EQ(send("from_path", Json{{"path", text}}),
               error("`" + text + "`: not an image that can be read: Unrecognized image file format"));
     EXPECT_EQ(send("from_path", Json{{"path", "/dev/null"}}), error("`/dev/null` is not a regular file"));
+    // A FIFO no one writes to is refused from what was opened, without waiting for a writer.
+    const std::string fifo = (folder / "fifo.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(send("from_path", Json{{"path", fifo}}), error("`" + fifo + "` is not a regular file"));
     std::filesystem::remove_all(folder);
     EXPECT_EQ(table->size(), 1u);
 }

@@ -3,14 +3,15 @@
 #include "hull/bridge/args.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hull {
 namespace {
@@ -38,42 +39,68 @@ Result<Bytes> byte_list_arg(const Invocation& call, std::string_view key, std::o
     return byte_items(call, key, *value);
 }
 
-// The whole file at `path`, read now; refused when it is not a regular file or too large to be an
-// image the shell reads.
+// The whole file at `path`; refused when it is not a regular file or too large to be an image the
+// shell reads. Runs on a background thread: a file on a stalled network or FUSE mount holds only that
+// thread. The file is opened without waiting (a FIFO with no writer would hold the open itself) and
+// judged by the descriptor it opened, so a rename between a look at the path and the open cannot slip
+// a FIFO, a device or a folder past the check.
 Result<Bytes> read_image_file(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return Error{"there is no file at `" + path + "`"};
-    if (error)
-        return Error{"`" + path + "` cannot be read: " + error.message()};
-    if (status.type() == fs::file_type::directory)
-        return Error{"`" + path + "` is a folder, not an image file"};
-    if (status.type() != fs::file_type::regular)
-        return Error{"`" + path + "` is not a regular file"};
-
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
+    const auto refused = [&](const struct stat& status) -> std::optional<Error> {
+        if (S_ISDIR(status.st_mode))
+            return Error{"`" + path + "` is a folder, not an image file"};
+        if (!S_ISREG(status.st_mode))
+            return Error{"`" + path + "` is not a regular file"};
+        return std::nullopt;
+    };
+    struct stat status {};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        const int why = errno;
+        if (why == ENOENT || why == ENOTDIR)
+            return Error{"there is no file at `" + path + "`"};
+        // What cannot be opened (a folder or a device without read permission) is named for what it
+        // is, as it would be had it opened.
+        if (::stat(path.c_str(), &status) == 0) {
+            if (auto error = refused(status))
+                return *error;
+        }
+        return Error{"`" + path + "` cannot be read: " + std::strerror(why)};
+    }
+    // Closed however the function is left.
+    const struct ClosedAtEnd {
+        int fd;
+        ~ClosedAtEnd() { ::close(fd); }
+    } closed_at_end{descriptor};
+    if (::fstat(descriptor, &status) != 0)
         return Error{"`" + path + "` cannot be read: " + std::strerror(errno)};
-    // Read up to one byte past the limit rather than trust the size the folder reported: the file
-    // may grow between the two looks.
+    if (auto error = refused(status))
+        return *error;
+
+    // Read up to one byte past the limit rather than trust the size the file system reported: the
+    // file may grow while it is read.
     Bytes bytes;
     std::uint8_t chunk[65536];
     while (true) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error{"`" + path + "` cannot be read: " + std::strerror(errno)};
+        }
+        if (got == 0)
+            break;
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (bytes.size() > max_encoded_image_bytes)
             return Error{"`" + path + "` is larger than the " + std::to_string(max_encoded_image_bytes >> 20) +
                          " MiB an image file may be"};
-        if (got < sizeof chunk)
-            break;
     }
-    if (std::ferror(file.get()))
-        return Error{"`" + path + "` cannot be read: " + std::strerror(errno)};
     return bytes;
 }
+
+// The call without its arguments: what an answer given later needs to name the command and the
+// caller, without holding on to what the page sent.
+Invocation without_arguments(const Invocation& call) { return Invocation{call.command, Json(), call.caller}; }
 
 } // namespace
 
@@ -81,8 +108,11 @@ ImageSection::ImageSection(std::shared_ptr<ResourceTable> resources, Backend& ba
     : Section("image",
               {
                   {"new", [this](const Invocation& call) { return make(call); }},
-                  {"from_bytes", [this](const Invocation& call) { return from_bytes(call); }},
-                  {"from_path", [this](const Invocation& call) { return from_path(call); }},
+                  {"from_bytes", answers_later([this](const Invocation& call, Later answer) {
+                       from_bytes(call, std::move(answer));
+                   })},
+                  {"from_path",
+                   answers_later([this](const Invocation& call, Later answer) { from_path(call, std::move(answer)); })},
                   {"rgba", [this](const Invocation& call) { return rgba(call); }},
                   {"size", [this](const Invocation& call) { return size(call); }},
               })
@@ -102,41 +132,58 @@ Result<Json> ImageSection::make(const Invocation& call)
     return keep(call, "rgba", RgbaImage{width, height, std::move(rgba)});
 }
 
-Result<Json> ImageSection::from_bytes(const Invocation& call)
+Result<Bytes> ImageSection::encoded_arg(const Invocation& call)
 {
     // The encoded image as the call's whole payload, or as the byte list `bytes`.
-    Bytes list;
-    std::span<const std::uint8_t> encoded;
     if (const auto* raw = std::get_if<Bytes>(&call.args)) {
         if (raw->size() > max_encoded_image_bytes)
             return invalid_arg(call,
                                "bytes",
                                "holds " + std::to_string(raw->size()) + " bytes, more than the " +
                                    std::to_string(max_encoded_image_bytes) + " it may hold");
-        encoded = *raw;
-    } else {
-        HULL_TRY(items, byte_list_arg(call, "bytes", std::nullopt, max_encoded_image_bytes));
-        list = std::move(items);
-        encoded = list;
+        return *raw;
     }
-    auto image = m_backend.decode_image(encoded);
-    if (!image)
-        return invalid_arg(call, "bytes", image.error());
-    return keep(call, "bytes", std::move(image).value());
+    return byte_list_arg(call, "bytes", std::nullopt, max_encoded_image_bytes);
 }
 
-Result<Json> ImageSection::from_path(const Invocation& call)
+void ImageSection::from_bytes(const Invocation& call, Later answer)
 {
-    HULL_TRY(path, string_arg(call, "path"));
-    if (!std::filesystem::path(path).is_absolute())
-        return invalid_arg(call, "path", "`" + path + "` is not an absolute path");
-    auto bytes = read_image_file(path);
-    if (!bytes)
-        return invalid_arg(call, "path", bytes.error());
-    auto image = m_backend.decode_image(bytes.value());
-    if (!image)
-        return invalid_arg(call, "path", "`" + path + "`: " + image.error());
-    return keep(call, "path", std::move(image).value());
+    auto encoded = encoded_arg(call);
+    if (!encoded)
+        return answer.settle(Error{encoded.error()});
+    m_backend.run_in_background(
+        [this, call = without_arguments(call), encoded = std::move(encoded).value(), answer]() -> MainThreadStep {
+            auto image = m_backend.decode_image(encoded);
+            return [this, call, answer, image = std::move(image)]() mutable {
+                if (!image)
+                    return answer.settle(invalid_arg(call, "bytes", image.error()));
+                answer.settle_with([&] { return keep(call, "bytes", std::move(image).value()); });
+            };
+        });
+}
+
+void ImageSection::from_path(const Invocation& call, Later answer)
+{
+    auto path = string_arg(call, "path");
+    if (!path)
+        return answer.settle(Error{path.error()});
+    if (!std::filesystem::path(path.value()).is_absolute())
+        return answer.settle(invalid_arg(call, "path", "`" + path.value() + "` is not an absolute path"));
+    m_backend.run_in_background(
+        [this, call = without_arguments(call), path = std::move(path).value(), answer]() -> MainThreadStep {
+            auto image = [&]() -> Result<RgbaImage> {
+                HULL_TRY(bytes, read_image_file(path));
+                auto decoded = m_backend.decode_image(bytes);
+                if (!decoded)
+                    return Error{"`" + path + "`: " + decoded.error()};
+                return decoded;
+            }();
+            return [this, call, answer, image = std::move(image)]() mutable {
+                if (!image)
+                    return answer.settle(invalid_arg(call, "path", image.error()));
+                answer.settle_with([&] { return keep(call, "path", std::move(image).value()); });
+            };
+        });
 }
 
 Result<Json> ImageSection::rgba(const Invocation& call) const

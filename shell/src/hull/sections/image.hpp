@@ -7,7 +7,11 @@
 //                                                top to bottom
 //   from_bytes {bytes} -> rid                   an encoded image: PNG, JPEG, ICO, GIF, BMP and what
 //                                                else the desktop's image library reads
-//   from_path  {path} -> rid                    an absolute path to such a file, read at the call
+//   from_path  {path} -> rid                    an absolute path to such a file
+//
+// from_bytes and from_path answer later: the file is read and the image decoded on a background
+// thread (see worker_pool.hpp), so a large image or a slow file never holds the window. Their
+// argument errors answer at once; an image whose page has gone by the time it is decoded is dropped.
 //   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them
 //   size       {rid} -> {width, height}
 //
@@ -45,8 +49,11 @@ public:
 
 private:
     [[nodiscard]] Result<Json> make(const Invocation& call);
-    [[nodiscard]] Result<Json> from_bytes(const Invocation& call);
-    [[nodiscard]] Result<Json> from_path(const Invocation& call);
+    // Decode (and for from_path read) on a background thread; they answer later.
+    void from_bytes(const Invocation& call, Later answer);
+    void from_path(const Invocation& call, Later answer);
+    // The encoded image of from_bytes: the call's whole payload, or its byte list `bytes`.
+    [[nodiscard]] static Result<Bytes> encoded_arg(const Invocation& call);
     [[nodiscard]] Result<Json> rgba(const Invocation& call) const;
     [[nodiscard]] Result<Json> size(const Invocation& call) const;
 
