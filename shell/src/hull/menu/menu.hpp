@@ -95,6 +95,9 @@ public:
     // The resource id the page last received for this node (0: none yet); the menu section keeps it.
     std::uint32_t resource_id = 0;
     PageShare share; // the node, counted against the page that made it
+    // The number of the last call that set the icon; the menu section keeps it, so that an icon whose
+    // decoding ends after a later call's does not replace that call's icon.
+    std::uint64_t icon_call = 0;
 
     [[nodiscard]] bool holds_items() const { return type == MenuKind::menu || type == MenuKind::submenu; }
     [[nodiscard]] bool is_separator() const

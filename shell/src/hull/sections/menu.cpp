@@ -76,36 +76,38 @@ constexpr NodeState<bool> checked_state{"checked state", "checked", &is_check, &
 
 MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events,
                          AboutInfo about)
-    : Section("menu",
-              {
-                  {"new", [this](const Invocation& call) { return make(call); }},
-                  {"append", [this](const Invocation& call) { return add_items(call, std::nullopt); }},
-                  {"prepend", [this](const Invocation& call) { return add_items(call, 0); }},
-                  {"insert",
-                   [this](const Invocation& call) -> Result<Json> {
-                       HULL_TRY(position, position_arg(call));
-                       return add_items(call, position);
-                   }},
-                  {"remove", [this](const Invocation& call) { return remove(call); }},
-                  {"remove_at", [this](const Invocation& call) { return remove_at(call); }},
-                  {"items", [this](const Invocation& call) { return items(call); }},
-                  {"get", [this](const Invocation& call) { return get(call); }},
-                  {"popup", [this](const Invocation& call) { return popup(call); }},
-                  {"create_default", [this](const Invocation& call) { return create_default(call); }},
-                  {"set_as_app_menu", [this](const Invocation& call) { return set_as_app_menu(call); }},
-                  {"set_as_window_menu", [this](const Invocation& call) { return set_as_window_menu(call); }},
-                  {"text", [this](const Invocation& call) { return read_state(call, text_state); }},
-                  {"set_text", [this](const Invocation& call) { return write_state(call, text_state); }},
-                  {"is_enabled", [this](const Invocation& call) { return read_state(call, enabled_state); }},
-                  {"set_enabled", [this](const Invocation& call) { return write_state(call, enabled_state); }},
-                  {"set_accelerator", [this](const Invocation& call) { return set_accelerator(call); }},
-                  // Menus of another desktop's application menu bar; this one has no such place.
-                  {"set_as_windows_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
-                  {"set_as_help_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
-                  {"is_checked", [this](const Invocation& call) { return read_state(call, checked_state); }},
-                  {"set_checked", [this](const Invocation& call) { return write_state(call, checked_state); }},
-                  {"set_icon", [this](const Invocation& call) { return set_icon(call); }},
-              })
+    : Section(
+          "menu",
+          {
+              {"new", answers_later([this](const Invocation& call, Later answer) { make(call, std::move(answer)); })},
+              {"append", [this](const Invocation& call) { return add_items(call, std::nullopt); }},
+              {"prepend", [this](const Invocation& call) { return add_items(call, 0); }},
+              {"insert",
+               [this](const Invocation& call) -> Result<Json> {
+                   HULL_TRY(position, position_arg(call));
+                   return add_items(call, position);
+               }},
+              {"remove", [this](const Invocation& call) { return remove(call); }},
+              {"remove_at", [this](const Invocation& call) { return remove_at(call); }},
+              {"items", [this](const Invocation& call) { return items(call); }},
+              {"get", [this](const Invocation& call) { return get(call); }},
+              {"popup", [this](const Invocation& call) { return popup(call); }},
+              {"create_default", [this](const Invocation& call) { return create_default(call); }},
+              {"set_as_app_menu", [this](const Invocation& call) { return set_as_app_menu(call); }},
+              {"set_as_window_menu", [this](const Invocation& call) { return set_as_window_menu(call); }},
+              {"text", [this](const Invocation& call) { return read_state(call, text_state); }},
+              {"set_text", [this](const Invocation& call) { return write_state(call, text_state); }},
+              {"is_enabled", [this](const Invocation& call) { return read_state(call, enabled_state); }},
+              {"set_enabled", [this](const Invocation& call) { return write_state(call, enabled_state); }},
+              {"set_accelerator", [this](const Invocation& call) { return set_accelerator(call); }},
+              // Menus of another desktop's application menu bar; this one has no such place.
+              {"set_as_windows_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
+              {"set_as_help_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
+              {"is_checked", [this](const Invocation& call) { return read_state(call, checked_state); }},
+              {"set_checked", [this](const Invocation& call) { return write_state(call, checked_state); }},
+              {"set_icon",
+               answers_later([this](const Invocation& call, Later answer) { set_icon(call, std::move(answer)); })},
+          })
     , m_resources(std::move(resources))
     , m_backend(backend)
     , m_events(events)
@@ -162,14 +164,14 @@ Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocatio
     return nodes;
 }
 
-Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view key, const Json& value)
+Result<GivenIcon> MenuSection::icon_from(const Invocation& call, std::string_view key, const Json& value)
 {
-    MenuIcon icon;
+    GivenIcon given;
     if (value.is_string()) {
-        icon.theme_name = value.get<std::string>();
-        if (icon.theme_name.empty())
+        given.icon.theme_name = value.get<std::string>();
+        if (given.icon.theme_name.empty())
             return invalid_arg(call, key, "an icon name is not empty");
-        return icon;
+        return given;
     }
     if (const auto rid = whole_number(value, std::numeric_limits<ResourceId>::max())) {
         auto image = m_resources->get<ImageResource>(call.caller.webview, static_cast<ResourceId>(*rid));
@@ -177,9 +179,9 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
             return invalid_arg(call, key, image.error());
         // A copy: the image may be closed while the item still shows it.
         HULL_TRY(share, pixels_share(call, key, image.value()->pixels));
-        icon.image = image.value()->pixels;
-        icon.share = std::move(share);
-        return icon;
+        given.icon.image = image.value()->pixels;
+        given.icon.share = std::move(share);
+        return given;
     }
     if (value.is_array()) {
         if (value.size() > max_encoded_image_bytes)
@@ -188,13 +190,8 @@ Result<MenuIcon> MenuSection::icon_from(const Invocation& call, std::string_view
                                "holds more than the " + std::to_string(max_encoded_image_bytes) +
                                    " bytes an encoded image may have");
         HULL_TRY(bytes, byte_items(call, key, value));
-        auto decoded = m_backend.decode_image(bytes);
-        if (!decoded)
-            return invalid_arg(call, key, "the icon cannot be read: " + decoded.error());
-        HULL_TRY(share, pixels_share(call, key, decoded.value()));
-        icon.image = std::move(decoded).value();
-        icon.share = std::move(share);
-        return icon;
+        given.encoded = std::move(bytes);
+        return given;
     }
     return invalid_arg(call,
                        key,
@@ -225,6 +222,31 @@ Status MenuSection::count_against_page(const Invocation& call, MenuNode& top)
     return Ok{};
 }
 
+void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenIcon given, Later answer,
+                            std::function<Result<Json>(const Invocation& call, MenuIcon icon)> finish)
+{
+    if (!given.encoded)
+        return answer.settle_with([&] { return finish(call, std::move(given.icon)); });
+    // What the answer needs of the call, without what the page sent.
+    Invocation named{call.command, Json(), call.caller};
+    m_backend.run_in_background(
+        [this, named = std::move(named), key, encoded = std::move(*given.encoded), answer, finish = std::move(finish)]()
+            -> MainThreadStep {
+            auto decoded = m_backend.decode_image(encoded);
+            return [this, named, key, answer, finish, decoded = std::move(decoded)]() mutable {
+                if (!decoded)
+                    return answer.settle(invalid_arg(named, key, "the icon cannot be read: " + decoded.error()));
+                answer.settle_with([&]() -> Result<Json> {
+                    HULL_TRY(share, pixels_share(named, key, decoded.value()));
+                    MenuIcon icon;
+                    icon.image = std::move(decoded).value();
+                    icon.share = std::move(share);
+                    return finish(named, std::move(icon));
+                });
+            };
+        });
+}
+
 Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)
 {
     const auto held = m_resources->get<MenuNode>(call.caller.webview, node->resource_id);
@@ -241,7 +263,7 @@ Result<std::string> MenuSection::window_arg(const Invocation& call) const
     return window ? *window : call.caller.window;
 }
 
-Result<Json> MenuSection::make(const Invocation& call)
+Result<MenuSection::NodeInMaking> MenuSection::start_node(const Invocation& call)
 {
     HULL_TRY(kind_name, string_arg(call, "kind"));
     const auto kind = menu_kind_from_name(kind_name);
@@ -314,22 +336,47 @@ Result<Json> MenuSection::make(const Invocation& call)
             return invalid_arg(call, "options", accelerator.error());
         node->accelerator = std::move(accelerator).value();
     }
+    NodeInMaking making{node, {}, std::nullopt};
     if (const Json* value = member(options, "icon")) {
         if (*kind != MenuKind::icon)
             return invalid_arg(call, "options", "only an icon item has an icon");
         HULL_TRY(icon, icon_from(call, "options", *value));
-        node->icon = std::move(icon);
+        making.icon = std::move(icon);
     }
-    if (const Json* value = member(options, "items")) {
+    if (const Json* value = member(options, "items"))
+        making.items = *value;
+    return making;
+}
+
+Result<Json> MenuSection::finish_node(const Invocation& call, const NodeInMaking& making, MenuIcon icon)
+{
+    const NodePtr& node = making.node;
+    node->icon = std::move(icon);
+    if (making.items) {
         if (!node->holds_items())
             return invalid_arg(call, "options", describe(*node) + " holds no items");
         Invocation inner = call;
-        inner.args = Json{{"items", *value}};
+        inner.args = Json{{"items", *making.items}};
         HULL_TRY(items, nodes_arg(inner, "items"));
         if (auto added = node->insert(0, items); !added)
             return invalid_arg(call, "options", added.error());
     }
     return answer_node(call, node);
+}
+
+void MenuSection::make(const Invocation& call, Later answer)
+{
+    auto making = start_node(call);
+    if (!making)
+        return answer.settle(Error{making.error()});
+    GivenIcon icon = std::move(making.value().icon);
+    with_icon(call,
+              "options",
+              std::move(icon),
+              std::move(answer),
+              [this, making = std::move(making).value()](const Invocation& named, MenuIcon given) {
+                  return finish_node(named, making, std::move(given));
+              });
 }
 
 Result<Json> MenuSection::add_items(const Invocation& call, std::optional<std::size_t> position)
@@ -475,18 +522,32 @@ Result<Json> MenuSection::set_accelerator(const Invocation& call)
     return Json();
 }
 
-Result<Json> MenuSection::set_icon(const Invocation& call)
+void MenuSection::set_icon(const Invocation& call, Later answer)
 {
-    HULL_TRY(node, node_with(call, "icon", &is_icon));
-    HULL_TRY(value, required_arg(call, "icon"));
-    MenuIcon icon;
-    if (!value->is_null()) {
-        HULL_TRY(given, icon_from(call, "icon", *value));
-        icon = std::move(given);
-    }
-    node->icon = std::move(icon);
-    m_backend.menu_changed(*node);
-    return Json();
+    auto given = [&]() -> Result<std::pair<NodePtr, GivenIcon>> {
+        HULL_TRY(node, node_with(call, "icon", &is_icon));
+        HULL_TRY(value, required_arg(call, "icon"));
+        if (value->is_null())
+            return std::pair{node, GivenIcon{}};
+        HULL_TRY(icon, icon_from(call, "icon", *value));
+        return std::pair{node, std::move(icon)};
+    }();
+    if (!given)
+        return answer.settle(Error{given.error()});
+    auto [node, icon] = std::move(given).value();
+    node->icon_call = ++m_last_icon_call;
+    with_icon(call,
+              "icon",
+              std::move(icon),
+              std::move(answer),
+              [this, node = node, number = node->icon_call](const Invocation&, MenuIcon shown) -> Result<Json> {
+                  // A later call set the icon meanwhile (its decoding ended first, or it needed none).
+                  if (node->icon_call != number)
+                      return Json();
+                  node->icon = std::move(shown);
+                  m_backend.menu_changed(*node);
+                  return Json();
+              });
 }
 
 Result<Json> MenuSection::exists(const Invocation& call) const

@@ -28,8 +28,11 @@
 //   set_as_windows_menu_for_nsapp, set_as_help_menu_for_nsapp {rid}: another desktop's; nothing here
 //
 // An icon is an image's rid, the name of an icon of the desktop's theme, or an encoded image as an
-// array of bytes. Choosing an item other than a predefined one emits "hull://menu" to the window it
-// was chosen in, with the item's id as payload; a check item has already changed its state then.
+// array of bytes. `new` and `set_icon` answer later: an encoded icon is decoded on a background thread
+// (see worker_pool.hpp), and the node is made or changed once it is; every other error still answers
+// at once. Of two set_icon calls on one item, the later call's icon stays, whichever decodes first. Choosing an item
+// other than a predefined one emits "hull://menu" to the window it was chosen in, with the item's id as payload; a
+// check item has already changed its state then.
 
 #include "hull/backend.hpp"
 #include "hull/menu/menu.hpp"
@@ -37,7 +40,9 @@
 #include "hull/sections/resources.hpp"
 #include "hull/sections/section.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +64,12 @@ struct NodeState {
     Result<T> (*read)(const Invocation&, std::string_view);
 };
 
+// An icon as a call gave it: ready to show, or an encoded image still to be decoded.
+struct GivenIcon {
+    MenuIcon icon;
+    std::optional<Bytes> encoded;
+};
+
 class MenuSection final : public Section {
 public:
     MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events, AboutInfo about);
@@ -66,7 +77,7 @@ public:
 private:
     using NodePtr = std::shared_ptr<MenuNode>;
 
-    [[nodiscard]] Result<Json> make(const Invocation& call);
+    void make(const Invocation& call, Later answer);
     [[nodiscard]] Result<Json> add_items(const Invocation& call, std::optional<std::size_t> position);
     [[nodiscard]] Result<Json> remove(const Invocation& call);
     [[nodiscard]] Result<Json> remove_at(const Invocation& call);
@@ -81,7 +92,7 @@ private:
     template <typename T>
     [[nodiscard]] Result<Json> write_state(const Invocation& call, const NodeState<T>& state);
     [[nodiscard]] Result<Json> set_accelerator(const Invocation& call);
-    [[nodiscard]] Result<Json> set_icon(const Invocation& call);
+    void set_icon(const Invocation& call, Later answer);
     [[nodiscard]] Result<Json> exists(const Invocation& call) const;
 
     // The node `key` of the caller's web view.
@@ -91,7 +102,21 @@ private:
                                             bool (*has)(const MenuNode&)) const;
     // The nodes `key`: one rid or a list of them.
     [[nodiscard]] Result<std::vector<NodePtr>> nodes_arg(const Invocation& call, std::string_view key) const;
-    [[nodiscard]] Result<MenuIcon> icon_from(const Invocation& call, std::string_view key, const Json& value);
+    [[nodiscard]] Result<GivenIcon> icon_from(const Invocation& call, std::string_view key, const Json& value);
+    // Hands `finish` the icon and settles `answer` with what it returns: at once when the icon needs
+    // no decoding, from the main loop once it is decoded otherwise. An icon that cannot be decoded
+    // answers an error under `key` instead.
+    void with_icon(const Invocation& call, std::string_view key, GivenIcon given, Later answer,
+                   std::function<Result<Json>(const Invocation& call, MenuIcon icon)> finish);
+
+    // A node that `new` is making: every check before the icon is decoded has passed.
+    struct NodeInMaking {
+        NodePtr node;
+        GivenIcon icon;
+        std::optional<Json> items; // the `items` option, checked once the icon is there
+    };
+    [[nodiscard]] Result<NodeInMaking> start_node(const Invocation& call);
+    [[nodiscard]] Result<Json> finish_node(const Invocation& call, const NodeInMaking& making, MenuIcon icon);
     // A share of the caller's page for an icon of `pixels`; refused, under `key`, past its limit.
     [[nodiscard]] Result<PageShare> pixels_share(const Invocation& call, std::string_view key, const RgbaImage& pixels);
     // Counts every node of the new tree `top` against the caller's page; refused past its limit.
@@ -109,6 +134,7 @@ private:
     EventSection& m_events;
     const AboutInfo m_about;
     std::uint64_t m_last_generated_id = 0;
+    std::uint64_t m_last_icon_call = 0;
 };
 
 } // namespace hull
