@@ -374,9 +374,9 @@ void MenuSection::make(const Invocation& call, Later answer)
               "options",
               std::move(icon),
               std::move(answer),
-              [this, making = std::move(making).value()](const Invocation& named, MenuIcon given) {
-                  return finish_node(named, making, std::move(given));
-              });
+              // Shared: the node's share of its page moves with it, and a handler is copied.
+              [this, making = std::make_shared<NodeInMaking>(std::move(making).value())](
+                  const Invocation& named, MenuIcon given) { return finish_node(named, *making, std::move(given)); });
 }
 
 Result<Json> MenuSection::add_items(const Invocation& call, std::optional<std::size_t> position)
