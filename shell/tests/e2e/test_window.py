@@ -258,19 +258,50 @@ def test_window_creation_failure_exits_101_with_message(launch):
     assert re.search(r"^Failed to setup app: \S.*$", stderr, re.M), stderr
 
 
+# What a zoom of the page would change: its size in CSS pixels, its pixel ratio, the pinch scale
+# and the number's computed size.
+ZOOM_FACTS = ("[innerWidth, innerHeight, devicePixelRatio, visualViewport.scale,"
+              " getComputedStyle(document.getElementById('number-display')).fontSize]")
+
+
+def unzoomed_facts(page) -> list:
+    facts = page.evaluate(ZOOM_FACTS)
+    assert facts[:4] == [1000, 700, 1, 1], facts
+    return facts
+
+
 def test_keyboard_zoom_shortcuts_leave_the_page_unzoomed(vorn):
     app = vorn()
     page = open_page(app)
     # Modifier keys' own presses are left out: only the shortcuts matter here.
     page.evaluate("window.__keys = []; addEventListener('keydown', e => e.key.length === 1 &&"
                   " __keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key), true); 1")
-    before = page.evaluate("[innerWidth, innerHeight, devicePixelRatio, visualViewport.scale,"
-                           " getComputedStyle(document.getElementById('number-display')).fontSize]")
-    assert before[:4] == [1000, 700, 1, 1], before
+    before = unzoomed_facts(page)
     app.pointer().key("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0", "ctrl+plus")
     # The keys reached the page, so a zoom would have had its chance to act.
     keys = page.wait_for("__keys.length >= 5 && __keys", timeout=20)
     assert keys == ["ctrl++", "ctrl+=", "ctrl+-", "ctrl+0", "ctrl++"], keys
-    after = page.evaluate("[innerWidth, innerHeight, devicePixelRatio, visualViewport.scale,"
-                          " getComputedStyle(document.getElementById('number-display')).fontSize]")
-    assert after == before
+    assert page.evaluate(ZOOM_FACTS) == before
+
+
+def test_ctrl_with_the_wheel_leaves_the_page_unzoomed_and_unchanged(vorn):
+    app = vorn()
+    page = open_page(app)
+    page.evaluate("window.__wheels = []; window.__presses = 0;"
+                  " addEventListener('wheel', e => __wheels.push((e.ctrlKey ? 'ctrl+' : '')"
+                  " + (e.deltaY < 0 ? 'up' : 'down')), true);"
+                  " addEventListener('mousedown', () => __presses++, true); 1")
+    numbers = "[display.textContent, currentMaxRange, rangeMaxDisplay.textContent, isDragging]"
+    before, shown = unzoomed_facts(page), page.evaluate(numbers)
+    pointer = app.pointer()
+    pointer.move(500, 300)
+    with pointer.keys_held("ctrl"):
+        app.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "4")
+        app.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "5")
+        # The steps reached the page with Ctrl held, so a zoom would have had its chance to act.
+        wheels = page.wait_for("__wheels.length >= 4 && __wheels", timeout=20)
+    assert wheels == ["ctrl+up", "ctrl+up", "ctrl+down", "ctrl+down"], wheels
+    assert page.evaluate(ZOOM_FACTS) == before
+    # A wheel step is no press and no drag: the number and its bound stay as they were.
+    assert page.evaluate(numbers) == shown
+    assert page.evaluate("__presses") == 0
