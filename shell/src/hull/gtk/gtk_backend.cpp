@@ -26,7 +26,7 @@ namespace {
 
 // The web context every web view shares: the application's data and cache folders (the engine's
 // defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
-// (see sandbox_trial.cpp), and the page origin's scheme answered by the core.
+// (see sandbox_trial.cpp), the page origin's scheme answered by the core, and no downloads.
 GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
 {
     GObjectPtr<WebKitWebsiteDataManager> data(
@@ -44,6 +44,13 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
+    // No command writes files, so no download may either (see response_policy.hpp): each one is
+    // cancelled as it starts, before the engine has chosen where to save it or written anything.
+    g_signal_connect(
+        context.get(),
+        "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+        nullptr);
     return context;
 }
 

@@ -5,6 +5,7 @@
 
 #include "hull/gtk/resize_grips.hpp"
 #include "hull/navigation_policy.hpp"
+#include "hull/response_policy.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -86,6 +87,31 @@ NavigationCause navigation_cause(WebKitNavigationType type)
         break;
     }
     return NavigationCause::other;
+}
+
+bool is_attachment(WebKitURIResponse* response)
+{
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+        return false;
+    const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
+}
+
+// Whether a response is shown or refused is the core's decision (response_policy.hpp); refused, the
+// load ends without committing and nothing is saved.
+gboolean decide_response_policy(WebKitResponsePolicyDecision* decision)
+{
+    const ResponseFacts facts{
+        webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
+        is_attachment(webkit_response_policy_decision_get_response(decision)),
+    };
+    if (decide_response(facts) == ResponseVerdict::show)
+        return FALSE; // the engine shows it as it would
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
 }
 
 } // namespace
@@ -368,11 +394,13 @@ gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
     return FALSE;
 }
 
-// Which navigations go ahead is the core's decision (navigation_policy.hpp); new windows and responses
-// keep the engine's defaults.
+// Which navigations go ahead, and which responses are shown, is the core's decision
+// (navigation_policy.hpp, response_policy.hpp); new windows keep the engine's default.
 gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer self)
 {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return decide_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -399,11 +427,18 @@ void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminati
         window->m_setup.on_web_process_ended();
 }
 
-// A new load (a reload, a navigation) ends the page shown so far.
-void NativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+// The page shown so far ends when the next document commits (a reload, a navigation), not when a load
+// merely starts: a load that never commits (a refused download, a response the engine cannot show)
+// leaves the page as it was, with everything it made. From the commit on, calls are judged by the new
+// document's address.
+void NativeWindow::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self)
 {
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
     auto* window = static_cast<NativeWindow*>(self);
-    if (event == WEBKIT_LOAD_STARTED && window->m_setup.on_page_left)
+    const char* uri = webkit_web_view_get_uri(webview);
+    window->m_route.committed_uri = uri ? uri : "";
+    if (window->m_setup.on_page_left)
         window->m_setup.on_page_left();
 }
 
