@@ -14,6 +14,7 @@
 // The output is written only when its contents change, so an unchanged page does not relink.
 
 #include "hull/base/names.hpp"
+#include "hull/bridge/wire.hpp"
 #include "hull/sections/base_directory.hpp"
 
 #include <algorithm>
@@ -127,6 +128,10 @@ nlohmann::ordered_json shared_tables()
         directories[std::string(entry.name)] = static_cast<int>(entry.kind);
     return {
         {"__HULL_HANDLER_NAME__", hull::message_handler_name},
+        {"__HULL_BYTE_ITEM_MEMBER__", hull::byte_item_member},
+        {"__HULL_MAX_MESSAGE_TEXT__", hull::max_message_text_bytes},
+        {"__HULL_MAX_MESSAGE_ITEMS__", hull::max_message_items},
+        {"__HULL_MAX_MESSAGE_ITEM_BYTES__", hull::max_message_item_bytes},
         {"__HULL_BASE_DIRECTORIES__", directories},
     };
 }

@@ -119,9 +119,9 @@ Status App::create_windows_at_start()
     return Ok{};
 }
 
-void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply)
+void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes)
 {
-    m_bridge->receive(message, caller, std::move(reply));
+    m_bridge->receive(message, caller, std::move(reply), std::move(bytes));
 }
 
 std::vector<std::string> App::document_scripts(const WindowConfig& window) const
@@ -155,8 +155,8 @@ Status App::create_window(const WindowConfig& window)
     setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);
     setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };
-    setup.on_message = [this](std::string_view message, const Caller& caller, Responder::Sink reply) {
-        receive(message, caller, std::move(reply));
+    setup.on_message = [this](std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply) {
+        receive(message, caller, std::move(reply), std::move(bytes));
     };
     setup.on_web_process_ended = reload_after_crash(*m_backend, std::string(window.label));
     if (window.drag_drop) {

@@ -57,7 +57,7 @@ public:
     [[nodiscard]] Status run(const RunEventCallback& on_event);
 
     // Sends one posted message through the call gate. The backend calls this for each message.
-    void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
+    void receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes = {});
 
     [[nodiscard]] const Context& context() const { return m_context; }
     [[nodiscard]] Backend& backend() { return *m_backend; }

@@ -39,15 +39,18 @@ struct WebviewSetup {
     std::string cache_dir;
     std::vector<std::string> document_scripts; // in registration order
     std::function<Response(std::string_view address)> serve;
-    std::function<void(std::string_view message, const Caller& caller, Responder::Sink reply)> on_message;
+    // The text of a posted message and its byte items (bridge/message.hpp).
+    std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
+        on_message;
     // Runs when the web view's web process ended other than through the backend's own doing (a
     // crash, the system killing it); the page stays blank until someone asks for a reload.
     std::function<void()> on_web_process_ended;
     // Runs for each step of a drag over the web view when the window's `drag_drop` setting is on (see
     // drop_events.hpp); the backend then takes the drag itself and the page's HTML gets none of it.
     std::function<void(const DragEvent&)> on_drag;
-    // Runs when the page shown so far goes away: another load starts in the web view (a reload, a
-    // navigation) or the web view itself is destroyed. What the page made lives no longer than it.
+    // Runs when the page shown so far goes away: the next document commits in the web view (a reload,
+    // a navigation) or the web view itself is destroyed. What the page made lives no longer than it;
+    // a load that never commits leaves it.
     std::function<void()> on_page_left;
     WebviewSwitches switches;
     Icon icon;

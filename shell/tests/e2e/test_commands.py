@@ -164,7 +164,7 @@ def rows_for(profile: Profile, png_file: Path) -> list[Row]:
         Row(image + "from_path", js({IMAGE_PATH: str(png_file)}), is_image_id),
         Row(image + "size", lambda got: js({RID: got[image + "from_bytes"]}),
             answers({"width": WIDTH, "height": HEIGHT})),
-        Row(image + "rgba", lambda got: js({RID: got[image + "from_bytes"]}), answers(PIXELS)),
+        Row(image + "rgba", lambda got: js({RID: got[image + "from_bytes"]}), answers({"Uint8Array": PIXELS})),
         Row("plugin:resources|close", lambda got: js({RID: got[image + "from_path"]}), answers(None)),
 
         Row(path + "resolve_directory", js({"directory": "Home", "path": "notes"}),
@@ -343,7 +343,7 @@ def test_an_image_gives_its_size_and_pixels_back_until_its_id_is_closed(launched
 
     for how, (_, rid) in made.items():
         assert image_call(page, "size", rid) == ("fulfilled", {"width": WIDTH, "height": HEIGHT}), how
-        assert image_call(page, "rgba", rid) == ("fulfilled", PIXELS), how
+        assert image_call(page, "rgba", rid) == ("fulfilled", {"Uint8Array": PIXELS}), how
 
     # Closing one id releases that image only; afterwards every use of it is an error from the
     # image and resource handlers, not a crash and not another image.

@@ -11,6 +11,7 @@ import json
 import struct
 import zlib
 
+from fixtures.module_app import AS_DATA
 from lifecycle import open_page
 
 SCREEN = {"position": {"x": 0, "y": 0}, "size": {"width": 1920, "height": 1080}}
@@ -20,7 +21,7 @@ def settle(page, expression: str):
     """Runs a call in the page and returns (True, value) or (False, rejection text)."""
     outcome = page.evaluate(
         f"Promise.resolve().then(() => {expression})"
-        ".then(value => ({ok: true, value: value}), error => ({ok: false, value: String(error)}))",
+        f".then(value => ({{ok: true, value: {AS_DATA}(value)}}), error => ({{ok: false, value: String(error)}}))",
         await_promise=True, timeout=30)
     return outcome["ok"], outcome.get("value")
 
@@ -136,7 +137,7 @@ def test_images_live_under_resource_ids_until_closed_or_the_page_is_left(vorn):
     assert len({from_list, from_payload, from_pixels}) == 3
     for rid in (from_list, from_payload, from_pixels):
         assert invoke(page, "plugin:image|size", {"rid": rid}) == (True, {"width": 3, "height": 2})
-        assert invoke(page, "plugin:image|rgba", {"rid": rid}) == (True, list(pixels))
+        assert invoke(page, "plugin:image|rgba", {"rid": rid}) == (True, {"Uint8Array": list(pixels)})
 
     assert invoke(page, "plugin:image|from_bytes", {"bytes": encoded[:40]})[0] is False
     assert invoke(page, "plugin:resources|close", {"rid": from_list}) == (True, None)

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string encoded;
     shell.bridge.receive(text, {"main", "main", "hull://localhost/"}, [&](hull::Answer answer) {
         ++answers;
-        encoded = hull::encode_answer(answer);
+        encoded = hull::encode_answer(std::move(answer)).text;
     });
     if (answers > 1 || (answers == 1) != answerable)
         std::abort();

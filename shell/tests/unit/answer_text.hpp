@@ -10,11 +10,13 @@
 
 namespace hull::testing {
 
-// "ok: <value>" or "error: <text>": a string value as its text without quotes, any other value as
-// compact JSON.
+// "ok: <value>" or "error: <text>": a string value as its text without quotes, bytes as "bytes" and
+// their list of numbers, any other value as compact JSON.
 inline std::string answer_text(const Answer& answer)
 {
     const Json& value = answer.value;
+    if (value.is_binary())
+        return (answer.ok ? "ok: bytes " : "error: bytes ") + Json(Bytes(value.get_binary())).dump();
     return (answer.ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());
 }
 

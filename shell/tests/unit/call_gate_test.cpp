@@ -39,12 +39,14 @@ public:
 
     // "ok: <value>", "error: <text>" or "dropped"; fails the test when a call is answered twice.
     std::string send(std::string_view message, std::string_view window = "main",
-                     std::string_view url = "hull://localhost/")
+                     std::string_view url = "hull://localhost/", hull::ByteItems bytes = {})
     {
         std::vector<hull::Answer> answers;
-        m_bridge.receive(message,
-                         {std::string(window), std::string(window), std::string(url)},
-                         [&](hull::Answer answer) { answers.push_back(std::move(answer)); });
+        m_bridge.receive(
+            message,
+            {std::string(window), std::string(window), std::string(url)},
+            [&](hull::Answer answer) { answers.push_back(std::move(answer)); },
+            std::move(bytes));
         EXPECT_LE(answers.size(), 1u);
         if (answers.empty())
             return "dropped";
@@ -258,9 +260,11 @@ TEST(CallGate, AnswersBrokenCallsThatCarryTheKey)
     EXPECT_EQ(gate.send("{" + envelope + R"(,"cmd":"greet","payload":)" + std::string(100000, '[') +
                         std::string(100000, ']') + "}"),
               "error: invalid command message: it is nested deeper than 128 levels");
-    EXPECT_EQ(gate.send("{" + envelope + R"(,"cmd":"greet","bytes":"QWRh"})"),
-              "error: invalid args `name` for command `greet`: command greet expected a value for key name but the "
-              "IPC call used a bytes payload");
+    EXPECT_EQ(
+        gate.send(
+            "{" + envelope + R"(,"cmd":"greet","bytes":0})", "main", "hull://localhost/", {{{'A', 'd', 'a'}}, 1, 3}),
+        "error: invalid args `name` for command `greet`: command greet expected a value for key name but the "
+        "IPC call used a bytes payload");
     EXPECT_TRUE(gate.plugin_calls.empty());
 }
 

@@ -120,7 +120,7 @@ struct ImageFixture : ::testing::Test {
 
     ImageFixture() { backend.decoder = hull::gtk::decode_image_with_pixbuf; }
 
-    // The answer as "ok: <json>" or "error: <text>".
+    // The answer as "ok: <json>", "ok: bytes <the bytes as a JSON list>" or "error: <text>".
     std::string send(std::string_view command, hull::Payload args)
     {
         const auto outcome = hull::testing::run(
@@ -136,16 +136,19 @@ TEST_F(ImageFixture, AnImageFromPixelsOrPngBytesReportsItsSizeAndGivesItsPixelsB
     const Bytes png = encode(sample, "png");
     EXPECT_EQ(send("from_bytes", Json{{"bytes", png}}), "ok: 2");
     EXPECT_EQ(send("from_bytes", png), "ok: 3"); // the whole payload as raw bytes
-    for (int rid : {1, 2, 3}) {
+    // Bytes page script passed as typed arrays, in place of lists of numbers.
+    EXPECT_EQ(send("new", Json{{"rgba", Json::binary(sample.rgba)}, {"width", 3}, {"height", 2}}), "ok: 4");
+    EXPECT_EQ(send("from_bytes", Json{{"bytes", Json::binary(png)}}), "ok: 5");
+    for (int rid : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(rid);
         EXPECT_EQ(send("size", Json{{"rid", rid}}), R"(ok: {"height":2,"width":3})");
         const std::string rgba = send("rgba", Json{{"rid", rid}});
-        if (rid == 1)
-            EXPECT_EQ(rgba, "ok: " + pixels.dump());
+        if (rid == 1 || rid == 4)
+            EXPECT_EQ(rgba, "ok: bytes " + pixels.dump());
         else
-            EXPECT_TRUE(rgba.starts_with("ok: [255,0,0,255,0,255,0,128,")) << rgba;
+            EXPECT_TRUE(rgba.starts_with("ok: bytes [255,0,0,255,0,255,0,128,")) << rgba;
     }
-    EXPECT_EQ(table->size(), 3u);
+    EXPECT_EQ(table->size(), 5u);
 }
 
 TEST_F(ImageFixture, RefusesArgumentsThatDoNotMakeAnImage)

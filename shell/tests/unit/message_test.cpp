@@ -19,10 +19,10 @@ struct Expected {
     std::string command_or_rejection;
 };
 
-void check(std::string_view text, const Expected& expected)
+void check(std::string_view text, const Expected& expected, hull::ByteItems bytes = {})
 {
     SCOPED_TRACE(std::string(text.substr(0, 200)));
-    const auto parsed = hull::parse_message(text);
+    const auto parsed = hull::parse_message(text, std::move(bytes));
     ASSERT_EQ(parsed.ok(), expected.readable) << (parsed ? "" : parsed.error());
     if (!parsed)
         return;
@@ -46,7 +46,8 @@ TEST(ParseMessage, ReadsTheEnvelopeEvenWhenTheCallIsBroken)
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":"x"}})", call("greet")},
         {R"({"payload":null,"key":"k","error":2,"callback":1,"cmd":"plugin:window|close"})",
          call("plugin:window|close")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":"AAE="})", call("greet")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":0})",
+         rejected("`bytes` names no byte item of the message, found integer `0`")},
         // Which members are broken decides whether the gate can answer.
         {R"({"cmd":"greet","callback":1,"error":2,"payload":{}})",
          {.key = std::nullopt, .command_or_rejection = "greet"}},
@@ -69,11 +70,10 @@ TEST(ParseMessage, ReadsTheEnvelopeEvenWhenTheCallIsBroken)
          rejected("`cmd` must be a string, found null")},
         {R"({"callback":1,"error":2,"key":"k","payload":{}})", rejected("`cmd` is missing")},
         {R"({"cmd":"greet","callback":1,"error":2,"key":"k"})", rejected("`payload` is missing")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{},"bytes":""})",
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{},"bytes":0})",
          rejected("it carries both `payload` and `bytes`")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":[1,2]})",
-         rejected("`bytes` must be a base64 string, found sequence")},
-        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":"AAE"})", rejected("`bytes` is not valid base64")},
+        {R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":"AAE="})",
+         rejected("`bytes` names no byte item of the message, found string \"AAE=\"")},
         // Text that is not valid: the envelope is still read from a repaired copy, the call is refused.
         {"{\"cmd\":\"greet\",\"callback\":1,\"error\":2,\"key\":\"k\",\"payload\":{\"name\":\"\xC3\x28\"}}",
          rejected("it is not valid UTF-8")},
@@ -98,17 +98,77 @@ TEST(ParseMessage, ReadsTheEnvelopeEvenWhenTheCallIsBroken)
         check(c.text, c.expected);
 }
 
-TEST(ParseMessage, CarriesArgumentsAndBytesUnchanged)
+TEST(ParseMessage, CarriesArgumentsUnchanged)
 {
     const auto json = hull::parse_message(
         R"({"cmd":"c","callback":1,"error":2,"key":"k","payload":{"name":"\ud83d\ude00","n":[1.5,null]}})");
     ASSERT_TRUE(json && json.value().call);
     EXPECT_EQ(std::get<Json>(json.value().call.value().payload),
               Json::parse(R"({"name":"\ud83d\ude00","n":[1.5,null]})"));
+}
 
-    const auto bytes = hull::parse_message(R"({"cmd":"c","callback":1,"error":2,"key":"k","bytes":"AP8Q"})");
-    ASSERT_TRUE(bytes && bytes.value().call);
-    EXPECT_EQ(std::get<Bytes>(bytes.value().call.value().payload), (Bytes{0x00, 0xFF, 0x10}));
+hull::ByteItems items(std::vector<Bytes> list)
+{
+    hull::ByteItems bytes;
+    bytes.posted_count = list.size();
+    for (const Bytes& item : list)
+        bytes.posted_size += item.size();
+    bytes.items = std::move(list);
+    return bytes;
+}
+
+TEST(ParseMessage, PutsByteItemsWhereTheTextNamesThem)
+{
+    const std::string envelope = R"("cmd":"c","callback":1,"error":2,"key":"k")";
+    const auto whole = hull::parse_message("{" + envelope + R"(,"bytes":1})", items({{9}, {0x00, 0xFF, 0x10}}));
+    ASSERT_TRUE(whole && whole.value().call);
+    EXPECT_EQ(std::get<Bytes>(whole.value().call.value().payload), (Bytes{0x00, 0xFF, 0x10}));
+
+    const auto inside = hull::parse_message(
+        "{" + envelope + R"(,"payload":{"rgba":{"__hull_bytes__":1},"list":[{"__hull_bytes__":0},)" +
+            R"({"__hull_bytes__":0,"other":1}]}})",
+        items({{7}, {1, 2}}));
+    ASSERT_TRUE(inside && inside.value().call) << (inside ? inside.value().call.error() : inside.error());
+    Json expected = Json::parse(R"({"rgba":null,"list":[null,{"__hull_bytes__":0,"other":1}]})");
+    expected["rgba"] = Json::binary(Bytes{1, 2});
+    expected["list"][0] = Json::binary(Bytes{7});
+    EXPECT_EQ(std::get<Json>(inside.value().call.value().payload), expected);
+
+    // Each item stands in one place only, and only items that were posted can be named.
+    const std::string broken = "`__hull_bytes__` names no byte item of the message, or one named before";
+    check("{" + envelope + R"(,"payload":[{"__hull_bytes__":0},{"__hull_bytes__":0}]})",
+          {.command_or_rejection = "invalid command message: " + broken},
+          items({{1}}));
+    check("{" + envelope + R"(,"payload":[{"__hull_bytes__":1}]})",
+          {.command_or_rejection = "invalid command message: " + broken},
+          items({{1}}));
+    check("{" + envelope + R"(,"payload":[{"__hull_bytes__":"0"}]})",
+          {.command_or_rejection = "invalid command message: " + broken},
+          items({{1}}));
+    check("{" + envelope + R"(,"bytes":0,"payload":[{"__hull_bytes__":0}]})",
+          {.command_or_rejection = "invalid command message: it carries both `payload` and `bytes`"},
+          items({{1}}));
+}
+
+TEST(ParseMessage, RefusesAMessageLargerThanOneMayBeButStillReadsItsEnvelope)
+{
+    const std::string envelope = R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":{"name":")";
+    const std::string fits(hull::max_message_text_bytes - envelope.size() - 3, 'x');
+    check(envelope + fits + "\"}}", call("greet"));
+    check(envelope + fits + "x\"}}",
+          rejected("its text is 16777217 bytes, more than the 16777216 one message may hold"));
+
+    // The backend leaves out items that are too many or too large, and says how many and how large.
+    hull::ByteItems many;
+    many.posted_count = hull::max_message_items + 1;
+    check(R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":0})",
+          rejected("it carries 65537 byte items, more than the 65536 one message may carry"),
+          many);
+    hull::ByteItems oversized;
+    oversized.posted_size = hull::max_message_item_bytes + 1;
+    check(R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":0})",
+          rejected("its byte items hold 67108865 bytes, more than the 67108864 one message may hold"),
+          oversized);
 }
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -146,43 +206,42 @@ TEST(ParseMessage, TakesLargeMessages)
               name.size());
 }
 
-TEST(Base64Decode, AcceptsExactlyWhatAnEncoderWrites)
+TEST(EncodeAnswer, WritesOkAndValueAndNeverFailsOnBrokenText)
 {
     struct Case {
-        std::string_view text;
-        std::optional<Bytes> bytes;
+        bool ok;
+        const char* value; // a string, or null for JSON null
+        std::string text;
     };
-    const std::vector<Case> cases{
-        {"", Bytes{}},
-        {"AA==", Bytes{0x00}},
-        {"AAE=", Bytes{0x00, 0x01}},
-        {"AAEC", Bytes{0x00, 0x01, 0x02}},
-        {"/+8=", Bytes{0xFF, 0xEF}},
-        {"aGVsbG8gd29ybGQ=", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-        {"A", std::nullopt},
-        {"AAE", std::nullopt}, // padding left out
-        {"AA=", std::nullopt},
-        {"A===", std::nullopt},
-        {"====", std::nullopt},
-        {"AB==", std::nullopt}, // bits after the last byte set
-        {"AAF=", std::nullopt},
-        {"AB=C", std::nullopt},
-        {"AA==AA==", std::nullopt},
-        {"AA ==", std::nullopt},
-        {"AA-_", std::nullopt}, // the URL alphabet is not this one
+    const Case cases[] = {
+        {true, "Hello", R"({"ok":true,"value":"Hello"})"},
+        {false, "Command x not found", R"({"ok":false,"value":"Command x not found"})"},
+        {true, nullptr, R"({"ok":true,"value":null})"},
+        {false, "bad \xFF byte", "{\"ok\":false,\"value\":\"bad \xEF\xBF\xBD byte\"}"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text));
-        EXPECT_EQ(hull::base64_decode(c.text), c.bytes);
+        const hull::EncodedAnswer encoded = hull::encode_answer({c.ok, c.value ? Json(c.value) : Json(nullptr)});
+        EXPECT_EQ(encoded.text, c.text);
+        EXPECT_TRUE(encoded.items.empty());
     }
 }
 
-TEST(EncodeAnswer, WritesOkAndValueAndNeverFailsOnBrokenText)
+TEST(EncodeAnswer, SendsBytesAsItemsWhereverTheyStand)
 {
-    EXPECT_EQ(hull::encode_answer({true, "Hello"}), R"({"ok":true,"value":"Hello"})");
-    EXPECT_EQ(hull::encode_answer({false, "Command x not found"}), R"({"ok":false,"value":"Command x not found"})");
-    EXPECT_EQ(hull::encode_answer({true, nullptr}), R"({"ok":true,"value":null})");
-    EXPECT_EQ(hull::encode_answer({false, "bad \xFF byte"}), "{\"ok\":false,\"value\":\"bad \xEF\xBF\xBD byte\"}");
+    Json value = Json::object();
+    value["pixels"] = Json::binary(Bytes{1, 2, 3});
+    value["list"] = Json::array({Json::binary(Bytes{}), 5});
+    const hull::EncodedAnswer top = hull::encode_answer({true, Json::binary(Bytes{0xFF})});
+    EXPECT_EQ(top.text, R"({"ok":true,"value":{"__hull_bytes__":0}})");
+    EXPECT_EQ(top.items, std::vector<Bytes>{{0xFF}});
+
+    const hull::EncodedAnswer nested = hull::encode_answer({true, value});
+    // Every item is named once, and names the bytes that stood there.
+    const Json back = Json::parse(nested.text)["value"];
+    ASSERT_EQ(nested.items.size(), 2u);
+    EXPECT_EQ(nested.items.at(back["pixels"]["__hull_bytes__"].get<std::size_t>()), (Bytes{1, 2, 3}));
+    EXPECT_EQ(nested.items.at(back["list"][0]["__hull_bytes__"].get<std::size_t>()), Bytes{});
+    EXPECT_EQ(back["list"][1], 5);
 }
 
 } // namespace

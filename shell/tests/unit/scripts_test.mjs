@@ -67,8 +67,9 @@ class Listeners {
   }
 }
 
-// A document with the shell's scripts run in it. `reply(call)` gives the native side's answer text
-// for one posted call, or undefined to drop it.
+// A document with the shell's scripts run in it. `reply(call)` gives the native side's answer for one
+// posted call (its text, or an array of its text and its byte items), or undefined to drop it. Each
+// posted call is recorded as its parsed text with its byte items, as copies, under `items`.
 function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
   const posted = [];
   const windowListeners = new Listeners();
@@ -82,8 +83,14 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
     webkit: {
       messageHandlers: {
         [handlerName]: {
-          postMessage(text) {
-            const call = JSON.parse(text);
+          postMessage(message) {
+            assert.ok(Array.isArray(message) && typeof message[0] === 'string', 'a call is posted as [text, ...items]');
+            const call = JSON.parse(message[0]);
+            const items = Array.from(message).slice(1).map((item) => {
+              assert.equal(Object.prototype.toString.call(item), '[object Uint8Array]');
+              return [...item];
+            });
+            Object.defineProperty(call, 'items', { value: items, enumerable: false });
             posted.push(call);
             return Promise.resolve(reply(call));
           },
@@ -198,7 +205,7 @@ test('invoke posts one call with the key and settles with the answer', async () 
   assert.deepEqual(nope.payload, {}); // arguments left out are an empty object
 });
 
-test('byte payloads travel as base64, everything else as JSON', async () => {
+test('bytes travel as byte items beside the text, everything else as JSON', async () => {
   const doc = makeDocument();
   await doc.eval(`(async () => {
     const invoke = __HULL__.core.invoke;
@@ -210,22 +217,82 @@ test('byte payloads travel as base64, everything else as JSON', async () => {
     await invoke('b', [0, 256]);
     await invoke('b', [1.5]);
     await invoke('b', ['a']);
-    await invoke('b', new Uint8Array(70000).fill(7));
+    await invoke('b', { rgba: new Uint8Array([5, 6]).subarray(1), list: [new Uint16Array([258]), 3], n: [1, 2] });
   })()`);
   assert.ok(doc.posted.every((call) => call.key === invokeKey && ('bytes' in call) !== ('payload' in call)));
   const sent = doc.posted.map((call) => ('bytes' in call ? { bytes: call.bytes } : { payload: call.payload }));
-  const big = Buffer.alloc(70000, 7).toString('base64');
   assert.deepEqual(sent, [
-    { bytes: 'AAH/' },
-    { bytes: 'CQAB/wk=' }, // a view's whole buffer, when the buffer itself is passed
-    { bytes: 'AAH/' },     // a view: only its own bytes
-    { bytes: 'AAH/' },
-    { bytes: '' },
+    { bytes: 0 },
+    { bytes: 0 },
+    { bytes: 0 },
+    { bytes: 0 },
+    { bytes: 0 },
     { payload: [0, 256] },
     { payload: [1.5] },
     { payload: ['a'] },
-    { bytes: big },
+    { payload: { rgba: { __hull_bytes__: 0 }, list: [{ __hull_bytes__: 1 }, 3], n: [1, 2] } },
   ]);
+  assert.deepEqual(doc.posted.map((call) => call.items), [
+    [[0, 1, 255]],
+    [[9, 0, 1, 255, 9]], // a view's whole buffer, when the buffer itself is passed
+    [[0, 1, 255]],       // a view: only its own bytes
+    [[0, 1, 255]],
+    [[]],
+    [], [], [],
+    [[6], [2, 1]],       // any typed array, as the bytes it holds
+  ]);
+});
+
+test('byte items in an answer reach page script as Uint8Arrays', async () => {
+  const doc = makeDocument((call) =>
+    call.cmd === 'rgba'
+      ? [JSON.stringify({ ok: true, value: { __hull_bytes__: 0 } }), new Uint8Array([1, 2, 3]).buffer]
+      : [JSON.stringify({ ok: true, value: { a: [{ __hull_bytes__: 1 }, { __hull_bytes__: 0 }], n: 1 } }),
+        new Uint8Array([7]).buffer, new Uint8Array([]).buffer]);
+  const got = await doc.eval(`(async () => {
+    const pixels = await __HULL__.core.invoke('rgba', { rid: 1 });
+    const nested = await __HULL__.core.invoke('nested');
+    return { tag: Object.prototype.toString.call(pixels), pixels: [...pixels],
+             nested: [nested.a.map((bytes) => [...bytes]), nested.n] };
+  })()`);
+  assert.deepEqual(plain(got), { tag: '[object Uint8Array]', pixels: [1, 2, 3], nested: [[[], [7]], 1] });
+});
+
+test('a message larger than one may be, or arguments using the byte item member, are refused before posting', async () => {
+  const doc = makeDocument();
+  const limits = {
+    text: manifest.tables.__HULL_MAX_MESSAGE_TEXT__,
+    count: manifest.tables.__HULL_MAX_MESSAGE_ITEMS__,
+    items: manifest.tables.__HULL_MAX_MESSAGE_ITEM_BYTES__,
+  };
+  const failures = await doc.eval(`(async () => {
+    const invoke = __HULL__.core.invoke;
+    const failures = [];
+    for (const args of [
+      { name: 'x'.repeat(${limits.text}) },
+      new Uint8Array(${limits.items} + 1),
+      [new Uint8Array(${limits.items}), new Uint8Array(1)],
+      { list: Array.from({ length: ${limits.count} + 1 }, () => new Uint8Array(0)) },
+      { __hull_bytes__: 0 },
+      { deep: [{ __hull_bytes__: 0 }] },
+    ]) {
+      await invoke('greet', args).then(() => failures.push('sent'), (error) => failures.push(String(error)));
+    }
+    return failures;
+  })()`);
+  assert.deepEqual(plain(failures), [
+    `Error: the command message is too large: its text is more than the ${limits.text} bytes one message may hold`,
+    `Error: the command message is too large: its bytes are more than the ${limits.items} bytes one message may hold`,
+    `Error: the command message is too large: it holds more than the ${limits.count} typed arrays one message may hold`,
+    'Error: the arguments may not use the member name __hull_bytes__, which stands for bytes',
+    'Error: the arguments may not use the member name __hull_bytes__, which stands for bytes',
+  ]);
+  assert.equal(doc.posted.length, 0);
+  // The limits are the whole message's: arguments just under them still go.
+  await doc.eval(`__HULL__.core.invoke('greet', { name: 'x'.repeat(${limits.text} - 200) })`);
+  await doc.eval(`__HULL__.core.invoke('b', Array.from({ length: ${limits.count} }, () => new Uint8Array(1)))`);
+  assert.equal(doc.posted.length, 2);
+  assert.equal(doc.posted[1].items.length, limits.count);
 });
 
 test('arguments JSON cannot carry reject in page script without posting', async () => {
@@ -256,19 +323,73 @@ test('page script cannot read the invocation key', async () => {
   })()`);
   assert.deepEqual(plain(found), []);
 
-  // Globals a page replaces after the scripts ran do not get to see the posted text.
-  const stolen = await doc.eval(`(async () => {
-    const seen = [];
-    const stringify = JSON.stringify;
-    JSON.stringify = function () { const text = stringify.apply(this, arguments); seen.push(text); return text; };
-    Object.defineProperty(Object.prototype, 'key', { set(value) { seen.push(value); }, configurable: true });
-    Reflect.apply = function () { seen.push([...arguments].join()); return Function.prototype.apply.call(...arguments); };
-    try { await __HULL__.core.invoke('greet', { name: 'x' }); } finally { delete Object.prototype.key; }
-    return seen.filter((text) => String(text).includes(${JSON.stringify(invokeKey)}));
-  })()`);
-  assert.deepEqual(plain(stolen), []);
-  assert.equal(doc.posted.at(-1).key, invokeKey);
+  assert.equal(doc.posted.length, 0);
 });
+
+// Each replaces or adds something a careless transport would use after the page has run, records
+// whatever it is handed in `seen`, and gets undone before the next. The call must still go out with
+// the key, and nothing the page recorded may hold it.
+const keyAttacks = {
+  'toJSON on Object.prototype': `Object.prototype.toJSON = function () { seen.push(this); return this; };
+    undo.push(() => delete Object.prototype.toJSON);`,
+  'toJSON on Array.prototype and String.prototype': `Array.prototype.toJSON = String.prototype.toJSON = function () { seen.push(this); return this; };
+    undo.push(() => { delete Array.prototype.toJSON; delete String.prototype.toJSON; });`,
+  'a replaced JSON.stringify': `const stringify = JSON.stringify;
+    JSON.stringify = function (...args) { const text = stringify(...args); seen.push(text, ...args); return text; };
+    undo.push(() => { JSON.stringify = stringify; });`,
+  'setters and getters on Object.prototype': `for (const name of ['key', 'cmd', 'payload', 'bytes', 'ok', 'then', '0', '1', 'value']) {
+      Object.defineProperty(Object.prototype, name, { set(v) { seen.push(this, v); }, get() { seen.push(this); }, configurable: true });
+      undo.push(() => delete Object.prototype[name]);
+    }`,
+  'setters on Array.prototype indices': `for (const index of ['0', '1', '2']) {
+      Object.defineProperty(Array.prototype, index, { set(v) { seen.push(this, v); }, get() { seen.push(this); }, configurable: true });
+      undo.push(() => delete Array.prototype[index]);
+    }`,
+  'a replaced Reflect.apply and Function.prototype.call/apply': `const saved = [Reflect.apply, Function.prototype.call, Function.prototype.apply];
+    Reflect.apply = function (...args) { seen.push(...args); return saved[0](...args); };
+    Function.prototype.call = function (...args) { seen.push(this, ...args); return saved[0](this, args[0], args.slice(1)); };
+    Function.prototype.apply = function (...args) { seen.push(this, ...args); return saved[0](this, args[0], args[1] || []); };
+    undo.push(() => { [Reflect.apply, Function.prototype.call, Function.prototype.apply] = saved; });`,
+  'a replaced Promise and then': `const saved = [Promise, Promise.prototype.then];
+    Promise.prototype.then = function (...args) { seen.push(this, ...args); return saved[1].apply(this, args); };
+    window.Promise = class extends saved[0] { constructor(run) { super(run); seen.push(run); } };
+    undo.push(() => { window.Promise = saved[0]; saved[0].prototype.then = saved[1]; });`,
+  'a replaced postMessage of the handler': `const handler = window.webkit.messageHandlers.hull, post = handler.postMessage;
+    handler.postMessage = function (...args) { seen.push(...args); return post.apply(this, args); };
+    undo.push(() => { handler.postMessage = post; });`,
+  'replaced String and typed array methods': `const saved = [String.prototype.concat, Uint8Array.prototype.slice, Array.prototype.push];
+    String.prototype.concat = function (...args) { seen.push(this, ...args); return saved[0].apply(this, args); };
+    Uint8Array.prototype.slice = function (...args) { seen.push(this); return saved[1].apply(this, args); };
+    Array.prototype.push = function (...args) { seen.push(this, ...args); return saved[2].apply(this, args); };
+    undo.push(() => { [String.prototype.concat, Uint8Array.prototype.slice, Array.prototype.push] = saved; });`,
+};
+
+for (const [name, attack] of Object.entries(keyAttacks)) {
+  test(`page script cannot read the invocation key through ${name}`, async () => {
+    const doc = makeDocument();
+    const leaked = await doc.eval(`(async () => {
+      const key = ${JSON.stringify(invokeKey)};
+      // A collector that sets no property, so that the attacks' own setters do not call themselves.
+      const store = new Set(), steps = new Set();
+      const undo = { push: (step) => steps.add(step) };
+      const seen = { push: (...values) => values.forEach((value) => store.add(value)) };
+      ${attack}
+      let outcome;
+      try {
+        outcome = await __HULL__.core.invoke('greet', { name: 'x', bytes: new Uint8Array([1]) }).then(() => 'answered');
+      } finally {
+        steps.forEach((step) => step());
+      }
+      const holds = (value) => {
+        try { return String(value).includes(key) || Object.values(Object(value)).some((v) => String(v).includes(key)); } catch (e) { return false; }
+      };
+      return { outcome, leaked: [...store].filter(holds).length };
+    })()`);
+    assert.deepEqual(plain(leaked), { outcome: 'answered', leaked: 0 });
+    assert.equal(doc.posted.at(-1).key, invokeKey);
+    assert.equal(doc.posted.at(-1).cmd, 'greet');
+  });
+}
 
 test('a call the native side drops never settles', async () => {
   const doc = makeDocument(() => undefined);

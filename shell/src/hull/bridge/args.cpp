@@ -114,8 +114,19 @@ std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most)
     return number <= most ? std::optional(number) : std::nullopt;
 }
 
+std::optional<std::uint64_t> byte_list_size(const Json& value)
+{
+    if (value.is_binary())
+        return value.get_binary().size();
+    if (value.is_array())
+        return value.size();
+    return std::nullopt;
+}
+
 Result<Bytes> byte_items(const Invocation& call, std::string_view key, const Json& list)
 {
+    if (list.is_binary())
+        return Bytes(list.get_binary());
     Bytes bytes;
     bytes.reserve(list.size());
     for (const Json& item : list) {

@@ -55,8 +55,13 @@ namespace hull {
 // number as unsigned; one built in code may hold it as signed.
 [[nodiscard]] std::optional<std::uint64_t> whole_number(const Json& value, std::uint64_t most);
 
-// The items of `list`, an array already checked for its length, as bytes; the error names the first
-// item that is not a whole number from 0 to 255, as an argument error of `key`.
+// How many bytes `value` holds when it can be read as bytes: a byte item of the message (bytes page
+// script passed as a typed array or ArrayBuffer), or an array, whose items byte_items then checks.
+// Nothing for any other value.
+[[nodiscard]] std::optional<std::uint64_t> byte_list_size(const Json& value);
+
+// The bytes of `list`, a byte item or an array already checked for its length; the error names the
+// first item of an array that is not a whole number from 0 to 255, as an argument error of `key`.
 [[nodiscard]] Result<Bytes> byte_items(const Invocation& call, std::string_view key, const Json& list);
 
 // A required number, whole or not.

@@ -48,14 +48,14 @@ Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers r
 {
 }
 
-void Bridge::receive(std::string_view message, const Caller& caller, Responder::Sink reply)
+void Bridge::receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes)
 {
     // This runs inside a toolkit callback: nothing may leave it as an exception. A failure after the
     // key check still answers the call, one before it drops the message.
     std::optional<Responder> responder;
     std::string command;
     try {
-        auto parsed = parse_message(message);
+        auto parsed = parse_message(message, std::move(bytes));
         if (!parsed) {
             report_drop(caller, "the message is " + parsed.error());
             return;

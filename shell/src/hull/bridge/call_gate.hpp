@@ -5,6 +5,7 @@
 
 #include "hull/bridge/acl.hpp"
 #include "hull/bridge/invoke.hpp"
+#include "hull/bridge/message.hpp"
 
 #include <string>
 #include <string_view>
@@ -26,9 +27,10 @@ class Bridge {
 public:
     Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers);
 
-    // `message` is the raw text the transport script posted. `reply` is called at most once: never for
-    // a call dropped for a wrong key or a message too broken to name a call.
-    void receive(std::string_view message, const Caller& caller, Responder::Sink reply);
+    // `message` is the raw text the transport script posted, `bytes` the byte items posted with it.
+    // `reply` is called at most once: never for a call dropped for a wrong key or a message too broken
+    // to name a call.
+    void receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes = {});
 
 private:
     const PermissionTable& m_table;

@@ -5,6 +5,7 @@
 #include "hull/base/bytes.hpp"
 #include "hull/base/result.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,15 @@ struct Caller {
 
 // Named JSON arguments, or raw bytes when the page passed a byte array.
 using Payload = std::variant<Json, Bytes>;
+
+// The byte items of one posted message, which the call's text refers to by number. The backend counts
+// them and their size before it copies any, and leaves them all out when there are more, or they hold
+// more, than one message may (the call is then refused).
+struct ByteItems {
+    std::vector<Bytes> items;
+    std::uint64_t posted_count = 0; // how many items were posted
+    std::uint64_t posted_size = 0;  // their total size, when they were counted
+};
 
 // Scope values from the permission table: what a command may act on (allow) and may not (deny).
 // Their meaning is the receiving section's; the opener reads `{"url": pattern}` objects.

@@ -187,7 +187,68 @@ private:
 
 Error rejection(std::string_view reason) { return Error{std::string(rejection_prefix) + std::string(reason)}; }
 
-Result<PostedCall> read_call(const Json& object)
+// Puts each byte item in the place of the {"__hull_bytes__": n} that names it. An item stands in one
+// place only: a message that named one item many times would make it cost its size as often.
+class ByteItemLinker {
+public:
+    explicit ByteItemLinker(std::vector<Bytes>& items)
+        : m_items(items)
+        , m_used(items.size(), false)
+    {
+    }
+
+    // One walk over `root` that keeps its own list of what is left to look at instead of recursing.
+    // (nlohmann's parser callback could do this while reading, but it searches the enclosing value
+    // after every object, which makes many small objects cost the square of their number.)
+    void link(Json& root)
+    {
+        std::vector<Json*> pending{&root};
+        while (!pending.empty() && !fault) {
+            Json* value = pending.back();
+            pending.pop_back();
+            if (value->is_object() && value->size() == 1 && value->contains(byte_item_member)) {
+                link_one(*value);
+            } else if (value->is_structured()) {
+                for (Json& member : *value)
+                    pending.push_back(&member);
+            }
+        }
+    }
+
+    // The item `reference` names, when there is one and it stands nowhere yet; it is then taken.
+    std::optional<std::size_t> item_index(const Json& reference)
+    {
+        if (!reference.is_number_unsigned())
+            return std::nullopt;
+        const auto index = reference.get<std::uint64_t>();
+        if (index >= m_items.size() || m_used[index])
+            return std::nullopt;
+        return static_cast<std::size_t>(index);
+    }
+    Bytes take(std::size_t index)
+    {
+        m_used[index] = true;
+        return std::move(m_items[index]);
+    }
+
+    std::optional<std::string> fault;
+
+private:
+    void link_one(Json& reference)
+    {
+        const std::optional<std::size_t> index = item_index(reference.front());
+        if (!index) {
+            fault = "`" + std::string(byte_item_member) + "` names no byte item of the message, or one named before";
+            return;
+        }
+        reference = Json::binary(take(*index));
+    }
+
+    std::vector<Bytes>& m_items;
+    std::vector<bool> m_used;
+};
+
+Result<PostedCall> read_call(const Json& object, ByteItemLinker& linker)
 {
     const auto cmd = object.find("cmd");
     if (cmd == object.end())
@@ -203,17 +264,15 @@ Result<PostedCall> read_call(const Json& object)
         return PostedCall{cmd->get<std::string>(), *payload};
     if (bytes == object.end())
         return rejection("`payload` is missing");
-    if (!bytes->is_string())
-        return rejection("`bytes` must be a base64 string, found " + describe_json_value(*bytes));
-    auto decoded = base64_decode(bytes->get_ref<const std::string&>());
-    if (!decoded)
-        return rejection("`bytes` is not valid base64");
-    return PostedCall{cmd->get<std::string>(), std::move(*decoded)};
+    const std::optional<std::size_t> index = linker.item_index(*bytes);
+    if (!index)
+        return rejection("`bytes` names no byte item of the message, found " + describe_json_value(*bytes));
+    return PostedCall{cmd->get<std::string>(), linker.take(*index)};
 }
 
 } // namespace
 
-Result<PostedMessage> parse_message(std::string_view text)
+Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes)
 {
     // Broken text is repaired only far enough to read the envelope; the call itself is then refused
     // with the reason, since its arguments are not what page script sent.
@@ -241,11 +300,24 @@ Result<PostedMessage> parse_message(std::string_view text)
     message.error = envelope.error;
     if (!reason.empty()) {
         message.call = rejection(reason);
+    } else if (text.size() > max_message_text_bytes) {
+        message.call = rejection("its text is " + std::to_string(text.size()) + " bytes, more than the " +
+                                 std::to_string(max_message_text_bytes) + " one message may hold");
+    } else if (bytes.posted_count > max_message_items) {
+        message.call = rejection("it carries " + std::to_string(bytes.posted_count) + " byte items, more than the " +
+                                 std::to_string(max_message_items) + " one message may carry");
+    } else if (bytes.posted_size > max_message_item_bytes) {
+        message.call = rejection("its byte items hold " + std::to_string(bytes.posted_size) + " bytes, more than the " +
+                                 std::to_string(max_message_item_bytes) + " one message may hold");
     } else if (envelope.max_depth > max_message_depth) {
         message.call = rejection("it is nested deeper than " + std::to_string(max_message_depth) + " levels");
     } else {
         try {
-            message.call = read_call(Json::parse(repaired));
+            ByteItemLinker linker(bytes.items);
+            Json object = Json::parse(repaired);
+            if (const auto payload = object.find("payload"); payload != object.end())
+                linker.link(*payload);
+            message.call = linker.fault ? rejection(*linker.fault) : read_call(object, linker);
         } catch (const std::exception& failure) {
             // The event pass accepted the same text, so this is not expected; refuse rather than throw.
             message.call = rejection(failure.what());
@@ -254,50 +326,29 @@ Result<PostedMessage> parse_message(std::string_view text)
     return message;
 }
 
-std::string encode_answer(const Answer& answer)
+EncodedAnswer encode_answer(Answer answer)
 {
-    Json out = Json::object();
-    out["ok"] = answer.ok;
-    out["value"] = answer.value;
-    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::optional<Bytes> base64_decode(std::string_view text)
-{
-    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
-        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t group = 0;
-    for (std::size_t i = 0; i < text.size() - padding; ++i) {
-        const auto sextet = alphabet.find(text[i]);
-        if (sextet == std::string_view::npos)
-            return std::nullopt;
-        group = (group << 6) | static_cast<std::uint32_t>(sextet);
-        if (i % 4 == 3) {
-            out.push_back(static_cast<std::uint8_t>(group >> 16));
-            out.push_back(static_cast<std::uint8_t>(group >> 8));
-            out.push_back(static_cast<std::uint8_t>(group));
-            group = 0;
+    EncodedAnswer out;
+    // Bytes leave the value for the items, each replaced by the member that names it. The walk keeps
+    // its own list of what is left to look at instead of recursing, so no answer is too deep for it.
+    std::vector<Json*> pending{&answer.value};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_binary()) {
+            out.items.push_back(std::move(static_cast<Bytes&>(value->get_binary())));
+            Json reference = Json::object();
+            reference[std::string(byte_item_member)] = out.items.size() - 1;
+            *value = std::move(reference);
+        } else if (value->is_structured()) {
+            for (Json& member : *value)
+                pending.push_back(&member);
         }
     }
-    // The last group: two characters carry one byte, three carry two; the bits below them must be
-    // zero, or the text is not what an encoder writes.
-    if (padding == 2) {
-        if ((group & 0xF) != 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(group >> 4));
-    } else if (padding == 1) {
-        if ((group & 0x3) != 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(group >> 10));
-        out.push_back(static_cast<std::uint8_t>(group >> 2));
-    }
+    Json envelope = Json::object();
+    envelope["ok"] = answer.ok;
+    envelope["value"] = std::move(answer.value);
+    out.text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
     return out;
 }
 

@@ -1,22 +1,26 @@
 #pragma once
 
-// The text that the transport script posts for one call, and the text that settles it.
+// What the transport script posts for one call, and what settles it (see js/transport.js).
 //
-// A call is one JSON object:
+// A call is its text, one JSON object, and the byte items the text refers to:
 //   {"cmd": "plugin:window|minimize", "callback": 1234, "error": 5678, "key": "<invocation key>",
 //    "payload": {"label": "main"}}
-// A raw byte payload is sent base64-encoded under "bytes" in place of "payload":
-//   {"cmd": "...", "callback": 1, "error": 2, "key": "...", "bytes": "AAEC"}
-// The answer is {"ok": true, "value": <json>} or {"ok": false, "value": "<error text>"}.
+// Inside the payload, {"__hull_bytes__": n} stands for the n-th byte item (wire.hpp). A raw byte
+// payload is named by its item under "bytes" in place of "payload":
+//   {"cmd": "...", "callback": 1, "error": 2, "key": "...", "bytes": 0}
+// The answer is {"ok": true, "value": <json>} or {"ok": false, "value": "<error text>"}, with the
+// bytes of its value as byte items in the same way.
 
 #include "hull/base/result.hpp"
 #include "hull/bridge/invoke.hpp"
+#include "hull/bridge/wire.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hull {
 
@@ -41,15 +45,18 @@ struct PostedMessage {
 };
 
 // Reads a posted message. Fails, with the reason for the diagnostic, only when the text is not a JSON
-// object at all; everything else that is wrong with it ends up in `call` as the rejection text.
-[[nodiscard]] Result<PostedMessage> parse_message(std::string_view text);
+// object at all; everything else that is wrong with it ends up in `call` as the rejection text. The
+// items the call refers to are moved out of `bytes`.
+[[nodiscard]] Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes = {});
 
-// The text that settles a call in page script. Never fails: text that is not valid UTF-8 in the
-// answer is written with U+FFFD in its place.
-[[nodiscard]] std::string encode_answer(const Answer& answer);
+// An answer as it travels: its text, and the byte items the text refers to.
+struct EncodedAnswer {
+    std::string text;
+    std::vector<Bytes> items;
+};
 
-// Standard base64 with "=" padding, as the transport script writes it; nothing when `text` is not
-// exactly that.
-[[nodiscard]] std::optional<Bytes> base64_decode(std::string_view text);
+// What settles a call in page script. Never fails: text that is not valid UTF-8 in the answer is
+// written with U+FFFD in its place. The answer's bytes are moved, not copied, into the items.
+[[nodiscard]] EncodedAnswer encode_answer(Answer answer);
 
 } // namespace hull

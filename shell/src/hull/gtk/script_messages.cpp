@@ -1,5 +1,6 @@
-// The command transport: a WebKit script message with reply becomes the text and caller the core's
-// call gate reads, and the gate's answer becomes the reply's value.
+// The command transport: a WebKit script message with reply becomes the text, byte items and caller
+// the core's call gate reads, and the gate's answer becomes the reply's value. Bytes cross as the
+// engine's own typed arrays and ArrayBuffers, never as text.
 
 #include "hull/gtk/script_messages.hpp"
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace hull::gtk {
 namespace {
@@ -20,6 +23,91 @@ std::string posted_text(JSCValue* value)
 {
     GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
     return text ? std::string(text.get()) : std::string();
+}
+
+// The bytes of a typed array or ArrayBuffer, where the engine keeps them; an empty span for any other
+// value. Only valid while `value` lives.
+std::span<const std::uint8_t> bytes_of(JSCValue* value)
+{
+    gsize size = 0;
+    const void* data = nullptr;
+    if (jsc_value_is_typed_array(value)) {
+        data = jsc_value_typed_array_get_data(value, nullptr);
+        size = jsc_value_typed_array_get_size(value);
+    } else if (jsc_value_is_array_buffer(value)) {
+        data = jsc_value_array_buffer_get_data(value, &size);
+    }
+    if (!data)
+        return {};
+    return {static_cast<const std::uint8_t*>(data), size};
+}
+
+// A posted message: its text and its byte items (see bridge/message.hpp). The items' total size is
+// counted before any is copied, and none is copied when it is more than one message may hold.
+struct Posted {
+    std::string text;
+    ByteItems bytes;
+};
+
+Posted read_posted(JSCValue* value)
+{
+    if (!jsc_value_is_array(value))
+        return {posted_text(value), {}};
+    GObjectPtr<JSCValue> first(jsc_value_object_get_property_at_index(value, 0));
+    if (!jsc_value_is_string(first.get()))
+        return {posted_text(value), {}};
+
+    Posted posted{posted_text(first.get()), {}};
+    GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value, "length"));
+    const double length = jsc_value_to_double(length_value.get());
+    ByteItems& bytes = posted.bytes;
+    bytes.posted_count = length > 1 ? static_cast<std::uint64_t>(length - 1) : 0;
+    if (bytes.posted_count > max_message_items)
+        return posted;
+    // First the sizes, then the copies: nothing is copied from a message that may not be taken.
+    const auto item = [value](std::uint64_t i) {
+        return GObjectPtr<JSCValue>(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
+    };
+    for (std::uint64_t i = 0; i < bytes.posted_count; ++i)
+        bytes.posted_size += bytes_of(item(i).get()).size();
+    if (bytes.posted_size > max_message_item_bytes)
+        return posted;
+    bytes.items.reserve(bytes.posted_count);
+    for (std::uint64_t i = 0; i < bytes.posted_count; ++i) {
+        const GObjectPtr<JSCValue> held = item(i);
+        const std::span<const std::uint8_t> data = bytes_of(held.get());
+        bytes.items.emplace_back(data.begin(), data.end());
+    }
+    return posted;
+}
+
+// Hands the bytes of an answer to the engine without copying them: the ArrayBuffer made of them owns
+// them and frees them when the engine lets it go.
+GObjectPtr<JSCValue> array_buffer(JSCContext* context, Bytes bytes)
+{
+    auto* owned = new Bytes(std::move(bytes));
+    return GObjectPtr<JSCValue>(jsc_value_new_array_buffer(
+        context, owned->data(), owned->size(), [](gpointer held) { delete static_cast<Bytes*>(held); }, owned));
+}
+
+// The answer as the page's transport reads it: its text alone, or an array of its text and its byte
+// items.
+GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer)
+{
+    EncodedAnswer encoded = encode_answer(std::move(answer));
+    GObjectPtr<JSCValue> text(jsc_value_new_string(context, encoded.text.c_str()));
+    if (encoded.items.empty())
+        return text;
+    std::vector<GObjectPtr<JSCValue>> parts;
+    parts.push_back(std::move(text));
+    for (Bytes& item : encoded.items)
+        parts.push_back(array_buffer(context, std::move(item)));
+    GPtrArray* list = g_ptr_array_sized_new(static_cast<guint>(parts.size()));
+    for (const GObjectPtr<JSCValue>& part : parts)
+        g_ptr_array_add(list, part.get());
+    GObjectPtr<JSCValue> array(jsc_value_new_array_from_garray(context, list));
+    g_ptr_array_unref(list);
+    return array;
 }
 
 // Keeps a reply object, and the JS context its answer is made in, alive until the call is answered;
@@ -37,12 +125,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply)),
         take_ref(jsc_value_get_context(value)),
     });
-    const char* uri = webkit_web_view_get_uri(route.webview);
-    const Caller caller{route.label, route.label, uri ? uri : ""};
+    const Caller caller{route.label, route.label, route.committed_uri};
     try {
-        route.on_message(posted_text(value), caller, [pending](Answer answer) {
-            const std::string text = encode_answer(answer);
-            GObjectPtr<JSCValue> result(jsc_value_new_string(pending->context.get(), text.c_str()));
+        Posted posted = read_posted(value);
+        route.on_message(posted.text, std::move(posted.bytes), caller, [pending](Answer answer) {
+            const GObjectPtr<JSCValue> result = answer_value(pending->context.get(), std::move(answer));
             webkit_script_message_reply_return_value(pending->reply.get(), result.get());
         });
     } catch (const std::exception& error) {

@@ -11,12 +11,16 @@
 
 namespace hull::gtk {
 
-// Where one web view's posted messages go. Its address at the time of a message tells the core
-// where the message came from (the message itself names no frame or origin).
+// Where one web view's posted messages go, and the address of the document it shows. The message
+// itself names no frame or origin, so the core is told the address of the document that was committed
+// when the message arrived: the web view's own address names a pending load's target as soon as that
+// load starts, and would let the page being left pass for the one that is coming.
 struct MessageRoute {
     std::string label;
     WebKitWebView* webview = nullptr;
-    std::function<void(std::string_view message, const Caller& caller, Responder::Sink reply)> on_message;
+    std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
+        on_message;
+    std::string committed_uri; // empty until the first document commits
 };
 
 // Registers the transport's handler in `manager` and sends each message posted to it along `route`,

@@ -9,6 +9,11 @@
   }
   const postMessage = internals.postMessage;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
+  // Taken before any page script runs: a page that replaces Promise or its `then` does not get between
+  // a call and its answer.
+  const PromiseType = Promise;
+  const then = Promise.prototype.then;
+  const apply = Reflect.apply;
 
   // Callback identifiers are drawn from the secure random source, so one cannot be guessed from
   // another.
@@ -52,7 +57,7 @@
   // text. A call the native side dropped is never answered, so its promise never settles. The call
   // goes straight to the transport: there is no isolation frame in between.
   function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
+    return new PromiseType(function (resolve, reject) {
       const callback = transformCallback(function (value) {
         unregisterCallback(error);
         resolve(value);
@@ -61,7 +66,8 @@
         unregisterCallback(callback);
         reject(reason);
       }, true);
-      postMessage({ cmd: cmd, callback: callback, error: error, payload: args === undefined ? {} : args }).then(
+      const call = { cmd: cmd, callback: callback, error: error, payload: args === undefined ? {} : args };
+      apply(then, postMessage(call), [
         function (answer) {
           if (answer === null || typeof answer !== 'object') {
             unregisterCallback(callback);
@@ -74,7 +80,8 @@
           unregisterCallback(callback);
           unregisterCallback(error);
           reject(failure);
-        });
+        },
+      ]);
     });
   }
 

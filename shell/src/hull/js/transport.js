@@ -1,10 +1,21 @@
 // The command transport: __HULL_INTERNALS__.postMessage(call) carries one call to the native side
 // through the web view's script message handler and resolves with the answer, {ok, value}. The
-// handler's name comes from the native side's table at build time (__HULL_HANDLER_NAME__).
+// handler's name and the message's limits come from the native side's tables at build time.
 //
-// The posted text is one JSON object: cmd, callback, error, the invocation key of this run, and either
-// payload (the arguments as JSON) or bytes (a raw byte payload, base64). When the native side drops a
-// call it never replies; the web view then settles the post with undefined, and so does this.
+// A call is posted as an array: first its text, one JSON object with cmd, callback, error, the
+// invocation key of this run and either payload (the arguments as JSON) or bytes (the number of the
+// byte item that is the whole payload); then its byte items, each a Uint8Array. Inside the arguments
+// an ArrayBuffer or a typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so
+// bytes travel as bytes and never as numbers in text. The answer comes back as its text alone, or as
+// an array of its text and its byte items, which reach page script as Uint8Arrays. When the native
+// side drops a call it never replies; the web view then settles the post with undefined, and so does
+// this.
+//
+// The key must stay the shell's even though page script shares this document and may have changed any
+// global or prototype before it calls: the key never sits in an object, only in the closure and in the
+// posted text, which is put together by string concatenation; every function used on the way is one
+// taken before any page script ran, and every object made here has no prototype or only its own
+// members, so no getter, setter or toJSON a page adds to a prototype is ever consulted with the key.
 (function () {
   'use strict';
 
@@ -16,102 +27,178 @@
   // The key lives only in this closure: page script can send through the transport but cannot read
   // the key, and without it a message of its own making is dropped.
   const invokeKey = __HULL_INVOKE_KEY__;
+  const byteItemMember = __HULL_BYTE_ITEM_MEMBER__;
+  const maxMessageText = __HULL_MAX_MESSAGE_TEXT__;
+  const maxMessageItems = __HULL_MAX_MESSAGE_ITEMS__;
+  const maxMessageItemBytes = __HULL_MAX_MESSAGE_ITEM_BYTES__;
 
-  // Taken before any page script runs, so a page that later replaces these globals cannot watch the
-  // posted text (which holds the key) nor break the transport.
+  // Taken before any page script runs, so a page that later replaces these cannot watch the posted
+  // text nor break the transport.
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const apply = Reflect.apply;
+  const defineProperty = Object.defineProperty;
+  const hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   const isArray = Array.isArray;
   const isView = ArrayBuffer.isView;
-  const fromCharCode = String.fromCharCode;
+  const isInteger = Number.isInteger;
   const objectTag = Function.prototype.call.bind(Object.prototype.toString);
-  const toBase64Text = window.btoa.bind(window);
+  const byteLengthOf = Function.prototype.call.bind(
+    Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get);
+  const sliceBytes = Function.prototype.call.bind(Uint8Array.prototype.slice);
+  const Bytes = Uint8Array;
+  const ErrorType = Error;
   const PromiseType = Promise;
+  const then = Promise.prototype.then;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers ? handlers[__HULL_HANDLER_NAME__] : undefined;
   const post = handler ? handler.postMessage : undefined;
 
   function isByte(value) {
-    return Number.isInteger(value) && value >= 0 && value <= 255;
+    return isInteger(value) && value >= 0 && value <= 255;
+  }
+
+  // Appends to an array made here without passing through Array.prototype, where a page may have put
+  // a setter for an index.
+  function append(list, value) {
+    defineProperty(list, list.length, { __proto__: null, value: value, writable: true, enumerable: true, configurable: true });
+  }
+
+  // The bytes of an ArrayBuffer or of a typed array or view, as a Uint8Array of exactly those bytes,
+  // or null for anything else. A view of part of a larger buffer is copied, since posting the view
+  // would carry its whole buffer.
+  function bytesOf(value) {
+    if (objectTag(value) === '[object ArrayBuffer]') {
+      return new Bytes(value);
+    }
+    if (!isView(value)) {
+      return null;
+    }
+    const bytes = new Bytes(value.buffer, value.byteOffset, value.byteLength);
+    return bytes.byteOffset === 0 && bytes.byteLength === byteLengthOf(bytes.buffer) ? bytes : sliceBytes(bytes);
   }
 
   // The bytes of a raw byte payload, or null when the payload is JSON arguments. An ArrayBuffer, a
   // typed array or view, and an array whose items are all byte values go as bytes.
   function payloadBytes(payload) {
-    if (objectTag(payload) === '[object ArrayBuffer]') {
-      return new Uint8Array(payload);
+    const bytes = bytesOf(payload);
+    if (bytes !== null || !isArray(payload)) {
+      return bytes;
     }
-    if (isView(payload)) {
-      return new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
-    }
-    if (isArray(payload)) {
-      for (let i = 0; i < payload.length; i += 1) {
-        if (!isByte(payload[i])) {
-          return null;
-        }
+    const list = new Bytes(payload.length);
+    for (let i = 0; i < payload.length; i += 1) {
+      if (!isByte(payload[i])) {
+        return null;
       }
-      return Uint8Array.from(payload);
+      list[i] = payload[i];
     }
-    return null;
+    return list;
   }
 
-  function base64(bytes) {
-    // In slices, since a function call takes only so many arguments.
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += apply(fromCharCode, null, bytes.subarray(i, i + 0x8000));
-    }
-    return toBase64Text(binary);
+  function tooLarge(what) {
+    return new ErrorType('the command message is too large: ' + what);
   }
 
+  // The call's text and byte items, as posted. Throws when the arguments cannot travel: JSON cannot
+  // hold them (a cycle, a BigInt), they use the byte item's member name, or the message is too large.
   function encode(call) {
-    const bytes = payloadBytes(call.payload);
-    // Object literals only: assigning members one by one would run setters a page may have put on
-    // Object.prototype, and those would see the key.
-    if (bytes !== null) {
-      return stringify({
-        cmd: call.cmd,
-        callback: call.callback,
-        error: call.error,
-        key: invokeKey,
-        bytes: base64(bytes),
-      });
+    const message = [''];
+    let itemBytes = 0;
+    function addItem(bytes) {
+      itemBytes += bytes.byteLength;
+      if (itemBytes > maxMessageItemBytes) {
+        throw tooLarge('its bytes are more than the ' + maxMessageItemBytes + ' bytes one message may hold');
+      }
+      if (message.length > maxMessageItems) {
+        throw tooLarge('it holds more than the ' + maxMessageItems + ' typed arrays one message may hold');
+      }
+      append(message, bytes);
+      return message.length - 2;
     }
-    return stringify({
-      cmd: call.cmd,
-      callback: call.callback,
-      error: call.error,
-      key: invokeKey,
-      payload: call.payload === undefined ? {} : call.payload,
-    });
+
+    // A member whose value JSON cannot hold (undefined, a function) is left out, as JSON.stringify
+    // leaves it out of an object.
+    function member(name, value) {
+      return value === undefined ? '' : ',"' + name + '":' + value;
+    }
+
+    let body;
+    const whole = payloadBytes(call.payload);
+    if (whole !== null) {
+      body = member('bytes', addItem(whole));
+    } else {
+      let marker = null;
+      const replacer = function (name, value) {
+        if (name === byteItemMember && this !== marker) {
+          throw new ErrorType('the arguments may not use the member name ' + byteItemMember +
+            ', which stands for bytes');
+        }
+        const bytes = bytesOf(value);
+        if (bytes === null) {
+          return value;
+        }
+        marker = { __proto__: null };
+        defineProperty(marker, byteItemMember, { __proto__: null, value: addItem(bytes), enumerable: true });
+        return marker;
+      };
+      body = member('payload', stringify(call.payload === undefined ? {} : call.payload, replacer));
+    }
+    const text = '{"key":"' + invokeKey + '"' + member('cmd', stringify(call.cmd)) +
+      member('callback', stringify(call.callback)) + member('error', stringify(call.error)) + body + '}';
+    if (text.length > maxMessageText) {
+      throw tooLarge('its text is more than the ' + maxMessageText + ' bytes one message may hold');
+    }
+    message[0] = text;
+    return message;
+  }
+
+  // The answer as {ok, value}, in an object without a prototype: a `then` a page put on
+  // Object.prototype would otherwise be called with it when the promise settles.
+  function decode(reply) {
+    let parsed;
+    if (typeof reply === 'string') {
+      parsed = parse(reply);
+    } else if (isArray(reply) && typeof reply[0] === 'string') {
+      parsed = parse(reply[0], function (name, value) {
+        if (typeof value !== 'object' || value === null || !hasOwn(value, byteItemMember)) {
+          return value;
+        }
+        return new Bytes(reply[value[byteItemMember] + 1]);
+      });
+    } else {
+      return undefined;
+    }
+    const answer = { __proto__: null };
+    answer.ok = parsed.ok;
+    answer.value = parsed.value;
+    return answer;
   }
 
   function postMessage(call) {
     return new PromiseType(function (resolve, reject) {
       if (typeof post !== 'function') {
-        reject(new Error('the hull command transport is not available in this document'));
+        reject(new ErrorType('the hull command transport is not available in this document'));
         return;
       }
-      let text;
+      let message;
       try {
-        text = encode(call);
+        message = encode(call);
       } catch (failure) {
-        // Arguments JSON cannot hold (a cycle, a BigInt) fail here, in page script.
+        // Arguments that cannot travel fail here, in page script, and nothing is posted.
         reject(failure);
         return;
       }
-      apply(post, handler, [text]).then(function (reply) {
+      apply(then, apply(post, handler, [message]), [function (reply) {
         try {
-          resolve(typeof reply === 'string' ? parse(reply) : undefined);
+          resolve(decode(reply));
         } catch (failure) {
           reject(failure);
         }
-      }, reject);
+      }, reject]);
     });
   }
 
-  Object.defineProperty(internals, 'postMessage', {
+  defineProperty(internals, 'postMessage', {
     value: postMessage,
     writable: false,
     enumerable: true,

@@ -23,9 +23,10 @@ Result<Bytes> byte_list_arg(const Invocation& call, std::string_view key, std::o
                             std::uint64_t max_size)
 {
     HULL_TRY(value, required_arg(call, key));
-    if (!value->is_array())
+    const std::optional<std::uint64_t> size = byte_list_size(*value);
+    if (!size)
         return invalid_arg(call, key, "invalid type: " + describe_json_value(*value) + ", expected an array of bytes");
-    const std::uint64_t count = value->size();
+    const std::uint64_t count = *size;
     if (expected_size && count != *expected_size)
         return invalid_arg(call,
                            key,
@@ -189,7 +190,8 @@ void ImageSection::from_path(const Invocation& call, Later answer)
 Result<Json> ImageSection::rgba(const Invocation& call) const
 {
     HULL_TRY(image, resource_arg<ImageResource>(call, *m_resources));
-    return Json(image->pixels.rgba);
+    // Bytes, so that they reach page script as a Uint8Array and not as a list of numbers.
+    return Json::binary(image->pixels.rgba);
 }
 
 Result<Json> ImageSection::size(const Invocation& call) const

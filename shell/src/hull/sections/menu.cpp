@@ -183,8 +183,8 @@ Result<GivenIcon> MenuSection::icon_from(const Invocation& call, std::string_vie
         given.icon.share = std::move(share);
         return given;
     }
-    if (value.is_array()) {
-        if (value.size() > max_encoded_image_bytes)
+    if (const auto size = byte_list_size(value)) {
+        if (*size > max_encoded_image_bytes)
             return invalid_arg(call,
                                key,
                                "holds more than the " + std::to_string(max_encoded_image_bytes) +

@@ -1,0 +1,25 @@
+#pragma once
+
+// The shape and limits of one posted message that the transport script and the native side share.
+// The host tool that embeds the page scripts includes this header too, so it holds nothing but
+// constants.
+
+#include <cstdint>
+#include <string_view>
+
+namespace hull {
+
+// The member that stands for a byte item in a call's or an answer's text: {"__hull_bytes__": 0} is
+// the first byte item that travels beside the text. The transport refuses arguments that use the name
+// themselves, so it never stands for anything else.
+inline constexpr std::string_view byte_item_member = "__hull_bytes__";
+
+// One message may hold this much text (UTF-8), this many byte items and this much in them. All are
+// refused before the message is turned into values: read into values, text costs at most some twenty
+// times its size, byte items travel as they are, and each item costs a little of its own however
+// small it is. 64 MiB holds the pixels of a 4096 x 4096 image.
+inline constexpr std::uint64_t max_message_text_bytes = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t max_message_items = 65536;
+inline constexpr std::uint64_t max_message_item_bytes = std::uint64_t{64} << 20;
+
+} // namespace hull
