@@ -73,7 +73,8 @@ def main() -> int:
             page = app.inspector(timeout=60, page_filter=lambda url: url.startswith("hull://"))
             page.wait_for("document.readyState === 'complete' && typeof window.__HULL__ === 'object'", timeout=60)
             pid = app.pid
-            page.evaluate(f"window.__pixels = new Uint8Array({size} * {size} * 4).map((_, i) => i & 255)")
+            page.evaluate(f"void (window.__pixels = new Uint8Array({size} * {size} * 4).map((_, i) => i & 255))",
+                          timeout=60)
             made = measure(page, pid, f"__HULL__.core.invoke('plugin:image|new', "
                                       f"{{rgba: window.__pixels, width: {size}, height: {size}}})"
                                       ".then((rid) => (window.__rid = rid, [rid]))")

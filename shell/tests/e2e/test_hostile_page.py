@@ -122,13 +122,14 @@ def home_files(profile: Profile) -> set[str]:
 
 
 @pytest.fixture(scope="module")
-def profile():
+def home():
+    """The profile of the module's launch, whose home folder must stay as it was."""
     return Profile()
 
 
 @pytest.fixture(scope="module")
-def app(request, display, vorn_binary, profile):
-    with module_app(request, display, vorn_binary, profile) as launched:
+def app(request, display, vorn_binary, home):
+    with module_app(request, display, vorn_binary, home) as launched:
         yield launched
 
 
@@ -138,8 +139,8 @@ def page(app):
 
 
 @pytest.fixture(scope="module")
-def home_before(page, profile):
-    return home_files(profile)
+def home_before(page, home):
+    return home_files(home)
 
 
 @pytest.mark.parametrize("attack", KEY_ATTACKS.values(), ids=KEY_ATTACKS.keys())
@@ -181,45 +182,47 @@ def test_a_message_larger_than_one_may_be_is_refused_with_a_clear_error(app, pag
     assert invoke(page, "greet", "{name: 'x'}") == ("fulfilled", GREETING)
 
 
-# Each tries to make the engine save a file: a link with a `download` attribute to a blob or a data
-# address, clicked by script, and a navigation to a file of the page's own origin that the engine
-# cannot show (which it would otherwise save). None may commit, so the page stays.
+REFUSED_DOWNLOAD = "hull: refused a download: no command writes files"
+REFUSED_RESPONSE = "hull: refused a response the web view cannot show or that asks to be saved"
+
+# Each tries to make the engine save a file, with the line the shell writes when it refuses: a link
+# with a `download` attribute to a blob or a data address, clicked by script, and navigations to
+# what the engine cannot show (which it would otherwise save). None may commit, so the page stays.
 DOWNLOADS = {
-    "a blob link with download": """
+    "a blob link with download": (REFUSED_DOWNLOAD, """
         const a = document.createElement('a');
         a.href = URL.createObjectURL(new Blob(['dropped'], {type: 'text/plain'}));
         a.download = 'dropped.txt';
-        document.body.append(a); a.click(); a.remove();""",
-    "a data link with download": """
+        document.body.append(a); a.click(); a.remove();"""),
+    "a data link with download": (REFUSED_DOWNLOAD, """
         const a = document.createElement('a');
         a.href = 'data:application/octet-stream,dropped';
         a.download = 'data.bin';
-        document.body.append(a); a.click(); a.remove();""",
-    "a blob link without download, of a type the engine cannot show": """
+        document.body.append(a); a.click(); a.remove();"""),
+    "a blob link without download, of a type the engine cannot show": (REFUSED_RESPONSE, """
         const a = document.createElement('a');
         a.href = URL.createObjectURL(new Blob(['dropped'], {type: 'application/octet-stream'}));
-        document.body.append(a); a.click(); a.remove();""",
-    "a navigation to the page's font": "location.href = 'hull://localhost/Rubik-Light.woff2';",
+        document.body.append(a); a.click(); a.remove();"""),
+    "a navigation to the page's font": (REFUSED_RESPONSE, "location.href = 'hull://localhost/Rubik-Light.woff2';"),
 }
 
 
-@pytest.mark.parametrize("attempt", DOWNLOADS.values(), ids=DOWNLOADS.keys())
-def test_no_download_writes_a_file_and_the_page_stays_with_what_it_made(app, page, profile, home_before, attempt):
+@pytest.mark.parametrize("refusal, attempt", DOWNLOADS.values(), ids=DOWNLOADS.keys())
+def test_no_download_writes_a_file_and_the_page_stays_with_what_it_made(app, page, home, home_before, refusal,
+                                                                         attempt):
     made = invoke(page, "plugin:image|new", "{rgba: new Uint8Array([1, 2, 3, 4]), width: 1, height: 1}")
     assert made[0] == "fulfilled", made
-    page.enable_page_events()
-    page.events.clear()
+    lines_before = len(app.stderr_text().splitlines())
     page.evaluate(f"(() => {{ {attempt} }})()")
-    # The load the attempt started ends without a new document.
-    page.wait_event("Page.frameStoppedLoading", timeout=20)
+    wait_until(lambda: refusal in app.stderr_text().splitlines()[lines_before:], 20, f"the line {refusal!r}")
     assert page.evaluate("document.body.classList.contains('is-shell')")
     assert invoke(page, "plugin:image|size", f"{{rid: {made[1]}}}") == ("fulfilled", {"width": 1, "height": 1})
     assert invoke(page, "plugin:resources|close", f"{{rid: {made[1]}}}") == ("fulfilled", None)
-    assert home_files(profile) == home_before
+    assert home_files(home) == home_before
     assert app.is_running()
 
 
-def test_after_every_attack_vorn_is_up_draws_on_a_real_click_and_wrote_nothing(app, page, profile, home_before):
+def test_after_every_attack_vorn_is_up_draws_on_a_real_click_and_wrote_nothing(app, page, home, home_before):
     page.evaluate("""(() => {
         window.__draws = 0;
         new MutationObserver(() => { window.__draws += 1; })
@@ -229,7 +232,7 @@ def test_after_every_attack_vorn_is_up_draws_on_a_real_click_and_wrote_nothing(a
     page.wait_for("window.__draws > 0", timeout=10)
     assert app.is_running() and app.map_state() == "IsViewable"
     # Downloads the engine might have started are given every chance to have written by now.
-    assert home_files(profile) == home_before
+    assert home_files(home) == home_before
 
 
 @contextlib.contextmanager

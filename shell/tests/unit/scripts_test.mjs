@@ -87,8 +87,8 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
             assert.ok(Array.isArray(message) && typeof message[0] === 'string', 'a call is posted as [text, ...items]');
             const call = JSON.parse(message[0]);
             const items = Array.from(message).slice(1).map((item) => {
-              assert.equal(Object.prototype.toString.call(item), '[object Uint8Array]');
-              return [...item];
+              assert.equal(typeof item, 'string', 'a byte item crosses as base64');
+              return [...Buffer.from(item, 'base64')];
             });
             Object.defineProperty(call, 'items', { value: items, enumerable: false });
             posted.push(call);
@@ -99,6 +99,7 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
     },
     crypto: globalThis.crypto,
     btoa: globalThis.btoa,
+    atob: globalThis.atob,
     URL: globalThis.URL,
     setTimeout: globalThis.setTimeout,
   };
@@ -246,9 +247,8 @@ test('bytes travel as byte items beside the text, everything else as JSON', asyn
 test('byte items in an answer reach page script as Uint8Arrays', async () => {
   const doc = makeDocument((call) =>
     call.cmd === 'rgba'
-      ? [JSON.stringify({ ok: true, value: { __hull_bytes__: 0 } }), new Uint8Array([1, 2, 3]).buffer]
-      : [JSON.stringify({ ok: true, value: { a: [{ __hull_bytes__: 1 }, { __hull_bytes__: 0 }], n: 1 } }),
-        new Uint8Array([7]).buffer, new Uint8Array([]).buffer]);
+      ? [JSON.stringify({ ok: true, value: { __hull_bytes__: 0 } }), 'AQID']
+      : [JSON.stringify({ ok: true, value: { a: [{ __hull_bytes__: 1 }, { __hull_bytes__: 0 }], n: 1 } }), 'Bw==', '']);
   const got = await doc.eval(`(async () => {
     const pixels = await __HULL__.core.invoke('rgba', { rid: 1 });
     const nested = await __HULL__.core.invoke('nested');
@@ -282,6 +282,7 @@ test('a message larger than one may be, or arguments using the byte item member,
   })()`);
   assert.deepEqual(plain(failures), [
     `Error: the command message is too large: its text is more than the ${limits.text} bytes one message may hold`,
+    `Error: the command message is too large: its bytes are more than the ${limits.items} bytes one message may hold`,
     `Error: the command message is too large: its bytes are more than the ${limits.items} bytes one message may hold`,
     `Error: the command message is too large: it holds more than the ${limits.count} typed arrays one message may hold`,
     'Error: the arguments may not use the member name __hull_bytes__, which stands for bytes',

@@ -16,6 +16,7 @@
 #include "hull/gtk/scheme.hpp"
 #include "hull/gtk/window.hpp"
 
+#include <cstdio>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <map>
@@ -45,12 +46,15 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
     // No command writes files, so no download may either (see response_policy.hpp): each one is
-    // cancelled as it starts, before the engine has chosen where to save it or written anything.
-    g_signal_connect(
-        context.get(),
-        "download-started",
-        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
-        nullptr);
+    // cancelled as it starts, before the engine has chosen where to save it or written anything. The
+    // page is not told; standard error says that it happened, not what the page asked for.
+    g_signal_connect(context.get(),
+                     "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         webkit_download_cancel(download);
+                         std::fputs("hull: refused a download: no command writes files\n", stderr);
+                     }),
+                     nullptr);
     return context;
 }
 

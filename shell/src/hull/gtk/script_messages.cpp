@@ -1,6 +1,5 @@
 // The command transport: a WebKit script message with reply becomes the text, byte items and caller
-// the core's call gate reads, and the gate's answer becomes the reply's value. Bytes cross as the
-// engine's own typed arrays and ArrayBuffers, never as text.
+// the core's call gate reads, and the gate's answer becomes the reply's value.
 
 #include "hull/gtk/script_messages.hpp"
 
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <span>
 #include <vector>
 
 namespace hull::gtk {
@@ -25,25 +23,10 @@ std::string posted_text(JSCValue* value)
     return text ? std::string(text.get()) : std::string();
 }
 
-// The bytes of a typed array or ArrayBuffer, where the engine keeps them; an empty span for any other
-// value. Only valid while `value` lives.
-std::span<const std::uint8_t> bytes_of(JSCValue* value)
-{
-    gsize size = 0;
-    const void* data = nullptr;
-    if (jsc_value_is_typed_array(value)) {
-        data = jsc_value_typed_array_get_data(value, nullptr);
-        size = jsc_value_typed_array_get_size(value);
-    } else if (jsc_value_is_array_buffer(value)) {
-        data = jsc_value_array_buffer_get_data(value, &size);
-    }
-    if (!data)
-        return {};
-    return {static_cast<const std::uint8_t*>(data), size};
-}
-
-// A posted message: its text and its byte items (see bridge/message.hpp). The items' total size is
-// counted before any is copied, and none is copied when it is more than one message may hold.
+// A posted message: its text and its byte items (see bridge/message.hpp). WebKit carries strings,
+// numbers, arrays and plain objects in a script message but not the engine's byte arrays, so each byte
+// item travels as a base64 string, which crosses as it is; nothing else stands for a byte item. The
+// items' count and size are checked from the strings' lengths before any is decoded.
 struct Posted {
     std::string text;
     ByteItems bytes;
@@ -64,34 +47,26 @@ Posted read_posted(JSCValue* value)
     bytes.posted_count = length > 1 ? static_cast<std::uint64_t>(length - 1) : 0;
     if (bytes.posted_count > max_message_items)
         return posted;
-    // First the sizes, then the copies: nothing is copied from a message that may not be taken.
-    const auto item = [value](std::uint64_t i) {
-        return GObjectPtr<JSCValue>(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
-    };
-    for (std::uint64_t i = 0; i < bytes.posted_count; ++i)
-        bytes.posted_size += bytes_of(item(i).get()).size();
-    if (bytes.posted_size > max_message_item_bytes)
-        return posted;
-    bytes.items.reserve(bytes.posted_count);
+    std::vector<std::string> texts;
+    texts.reserve(bytes.posted_count);
     for (std::uint64_t i = 0; i < bytes.posted_count; ++i) {
-        const GObjectPtr<JSCValue> held = item(i);
-        const std::span<const std::uint8_t> data = bytes_of(held.get());
-        bytes.items.emplace_back(data.begin(), data.end());
+        GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
+        texts.push_back(jsc_value_is_string(item.get()) ? posted_text(item.get()) : std::string());
+        bytes.posted_size += texts.back().size() / 4 * 3;
+        if (bytes.posted_size > max_message_item_bytes)
+            return posted;
+    }
+    bytes.items.reserve(texts.size());
+    for (std::string& text : texts) {
+        // Text that is not base64, which the transport never writes, gives an empty item.
+        bytes.items.push_back(base64_decode(text).value_or(Bytes{}));
+        std::string().swap(text);
     }
     return posted;
 }
 
-// Hands the bytes of an answer to the engine without copying them: the ArrayBuffer made of them owns
-// them and frees them when the engine lets it go.
-GObjectPtr<JSCValue> array_buffer(JSCContext* context, Bytes bytes)
-{
-    auto* owned = new Bytes(std::move(bytes));
-    return GObjectPtr<JSCValue>(jsc_value_new_array_buffer(
-        context, owned->data(), owned->size(), [](gpointer held) { delete static_cast<Bytes*>(held); }, owned));
-}
-
 // The answer as the page's transport reads it: its text alone, or an array of its text and its byte
-// items.
+// items, each a base64 string.
 GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer)
 {
     EncodedAnswer encoded = encode_answer(std::move(answer));
@@ -100,8 +75,13 @@ GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer)
         return text;
     std::vector<GObjectPtr<JSCValue>> parts;
     parts.push_back(std::move(text));
-    for (Bytes& item : encoded.items)
-        parts.push_back(array_buffer(context, std::move(item)));
+    for (Bytes& item : encoded.items) {
+        // One item at a time, each freed once it is text, so no more than one item and its text are
+        // held besides the strings already made.
+        const std::string item_text = base64_encode(item);
+        Bytes().swap(item);
+        parts.emplace_back(jsc_value_new_string(context, item_text.c_str()));
+    }
     GPtrArray* list = g_ptr_array_sized_new(static_cast<guint>(parts.size()));
     for (const GObjectPtr<JSCValue>& part : parts)
         g_ptr_array_add(list, part.get());

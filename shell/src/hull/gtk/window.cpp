@@ -7,6 +7,8 @@
 #include "hull/navigation_policy.hpp"
 #include "hull/response_policy.hpp"
 
+#include <cstdio>
+
 namespace hull::gtk {
 namespace {
 
@@ -111,6 +113,7 @@ gboolean decide_response_policy(WebKitResponsePolicyDecision* decision)
     if (decide_response(facts) == ResponseVerdict::show)
         return FALSE; // the engine shows it as it would
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    std::fputs("hull: refused a response the web view cannot show or that asks to be saved\n", stderr);
     return TRUE;
 }
 

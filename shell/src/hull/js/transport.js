@@ -4,10 +4,11 @@
 //
 // A call is posted as an array: first its text, one JSON object with cmd, callback, error, the
 // invocation key of this run and either payload (the arguments as JSON) or bytes (the number of the
-// byte item that is the whole payload); then its byte items, each a Uint8Array. Inside the arguments
-// an ArrayBuffer or a typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so
-// bytes travel as bytes and never as numbers in text. The answer comes back as its text alone, or as
-// an array of its text and its byte items, which reach page script as Uint8Arrays. When the native
+// byte item that is the whole payload); then its byte items. Inside the arguments an ArrayBuffer or a
+// typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so bytes never travel as
+// lists of numbers in the text. The web view's script messages carry strings but not byte arrays, so
+// each byte item crosses as a base64 string. The answer comes back as its text alone, or as an array
+// of its text and its byte items, which reach page script as Uint8Arrays. When the native
 // side drops a call it never replies; the web view then settles the post with undefined, and so does
 // this.
 //
@@ -43,10 +44,16 @@
   const isView = ArrayBuffer.isView;
   const isInteger = Number.isInteger;
   const objectTag = Function.prototype.call.bind(Object.prototype.toString);
-  const byteLengthOf = Function.prototype.call.bind(
-    Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get);
-  const sliceBytes = Function.prototype.call.bind(Uint8Array.prototype.slice);
   const Bytes = Uint8Array;
+  const fromCharCode = String.fromCharCode;
+  const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const subarray = Function.prototype.call.bind(Uint8Array.prototype.subarray);
+  const toBase64Text = window.btoa.bind(window);
+  const fromBase64Text = window.atob.bind(window);
+  // The engine's own base64 of byte arrays, where it has one: several times faster on large items.
+  const nativeToBase64 = typeof Bytes.prototype.toBase64 === 'function'
+    ? Function.prototype.call.bind(Bytes.prototype.toBase64) : null;
+  const nativeFromBase64 = typeof Bytes.fromBase64 === 'function' ? Bytes.fromBase64 : null;
   const ErrorType = Error;
   const PromiseType = Promise;
   const then = Promise.prototype.then;
@@ -64,9 +71,8 @@
     defineProperty(list, list.length, { __proto__: null, value: value, writable: true, enumerable: true, configurable: true });
   }
 
-  // The bytes of an ArrayBuffer or of a typed array or view, as a Uint8Array of exactly those bytes,
-  // or null for anything else. A view of part of a larger buffer is copied, since posting the view
-  // would carry its whole buffer.
+  // The bytes of an ArrayBuffer or of a typed array or view, as a Uint8Array over exactly those
+  // bytes, or null for anything else.
   function bytesOf(value) {
     if (objectTag(value) === '[object ArrayBuffer]') {
       return new Bytes(value);
@@ -74,8 +80,31 @@
     if (!isView(value)) {
       return null;
     }
-    const bytes = new Bytes(value.buffer, value.byteOffset, value.byteLength);
-    return bytes.byteOffset === 0 && bytes.byteLength === byteLengthOf(bytes.buffer) ? bytes : sliceBytes(bytes);
+    return new Bytes(value.buffer, value.byteOffset, value.byteLength);
+  }
+
+  function base64(bytes) {
+    if (nativeToBase64 !== null) {
+      return nativeToBase64(bytes);
+    }
+    // In slices, since a function call takes only so many arguments.
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += apply(fromCharCode, null, subarray(bytes, i, i + 0x8000));
+    }
+    return toBase64Text(binary);
+  }
+
+  function fromBase64(text) {
+    if (nativeFromBase64 !== null) {
+      return apply(nativeFromBase64, Bytes, [text]);
+    }
+    const binary = fromBase64Text(text);
+    const bytes = new Bytes(binary.length);
+    for (let i = 0; i < binary.length; i += 1) {
+      bytes[i] = charCodeAt(binary, i);
+    }
+    return bytes;
   }
 
   // The bytes of a raw byte payload, or null when the payload is JSON arguments. An ArrayBuffer, a
@@ -112,7 +141,7 @@
       if (message.length > maxMessageItems) {
         throw tooLarge('it holds more than the ' + maxMessageItems + ' typed arrays one message may hold');
       }
-      append(message, bytes);
+      append(message, base64(bytes));
       return message.length - 2;
     }
 
@@ -163,7 +192,8 @@
         if (typeof value !== 'object' || value === null || !hasOwn(value, byteItemMember)) {
           return value;
         }
-        return new Bytes(reply[value[byteItemMember] + 1]);
+        const item = reply[value[byteItemMember] + 1];
+        return typeof item === 'string' ? fromBase64(item) : new Bytes(0);
       });
     } else {
       return undefined;
