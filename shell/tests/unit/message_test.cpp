@@ -234,8 +234,9 @@ TEST(Base64, DecodesExactlyWhatAnEncoderWritesAndEncodesBackTheSame)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         EXPECT_EQ(hull::base64_decode(c.text), c.bytes);
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(hull::base64_encode(*c.bytes), c.text);
+        }
     }
     Bytes every(256 * 3 + 1);
     for (std::size_t i = 0; i < every.size(); ++i)
