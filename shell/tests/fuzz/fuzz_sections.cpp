@@ -1,6 +1,8 @@
 // Sequences of commands over the shell's real sections on the fake desktop, as a page would send them
 // over time: menus made, nested, taken apart and shown, images, listeners and events, ids closed, the
-// page reloaded and its window closed and opened again, items chosen from what is on screen. Each
+// page reloaded and its window closed and opened again, items chosen from what is on screen, and the
+// background work of the commands that answer later (decoding) finished in any order, before or after
+// the page that asked for it has gone. Each
 // input is read as a program of such steps, with arguments that are mostly the right shape (rids the
 // page was given, small positions, kinds and options by name) and sometimes anything at all.
 //
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,7 +83,7 @@ const std::vector<CommandRow> command_rows{
     {"plugin:webview|get_all_webviews", {}},
 };
 
-enum class Step { command, reload, close_window, open_window, choose, close_popups, count };
+enum class Step { command, reload, close_window, open_window, choose, close_popups, finish_work, count };
 
 class Program {
 public:
@@ -299,6 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return hull::Error{"not an image"};
         return hull::RgbaImage{1, 1, {encoded[0], 0, 0, 255}};
     };
+    // Background work waits until a step finishes it, so pages can go while their decodes run.
+    backend.hold_background = true;
     hull::Sections sections(hull::with_shell_sections({}, config, package, backend));
     if (!sections.start(backend, config.service_settings))
         std::abort();
@@ -317,23 +322,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     args[std::string(key)] = program.value_for(key);
             }
             const auto name = hull::split_plugin_command(row.command);
-            int answers = 0;
-            hull::Answer answer;
-            hull::Responder responder([&](hull::Answer given) {
-                ++answers;
-                answer = std::move(given);
-            });
-            const hull::Invocation call{
-                std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
-            if (!sections.route(*name, call, responder) || answers > 1)
-                std::abort();
-            if (answers == 1) {
-                const auto back = Json::parse(hull::encode_answer(answer), nullptr, false);
+            // A command that answers later settles from finish_work, after this step has ended, so what
+            // its answer is checked against lives as long as the responder does.
+            auto answers = std::make_shared<int>(0);
+            hull::Responder responder([answers, &program](hull::Answer answer) {
+                if (++*answers > 1)
+                    std::abort();
+                const auto back = Json::parse(hull::encode_answer(answer).text, nullptr, false);
                 if (back.is_discarded())
                     std::abort();
                 if (answer.ok)
                     collect_rids(answer.value, program.rids);
-            }
+            });
+            const hull::Invocation call{
+                std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
+            if (!sections.route(*name, call, responder))
+                std::abort();
             break;
         }
         case Step::reload:
@@ -354,6 +358,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Step::close_popups:
             backend.popups.clear();
             break;
+        case Step::finish_work:
+            if (!backend.background.empty())
+                backend.finish_background(input.ConsumeIntegralInRange<std::size_t>(0, backend.background.size() - 1));
+            break;
         case Step::count:
             break;
         }
@@ -361,6 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_trees(backend, nodes);
         backend.scripts.clear();
         backend.changed.clear();
+    }
+    // Work still under way ends as the program's would, before the shell goes.
+    while (backend.finish_background()) {
     }
     return 0;
 }
