@@ -22,14 +22,13 @@ import pytest
 
 from fixtures.module_app import ORIGIN, invoke
 from harness import App, Geometry, Profile, wait_until
+from test_opener import register_catcher
 
 gi = pytest.importorskip("gi")
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
 FILE_MANAGER = Path(__file__).parent / "fixtures" / "file_manager.py"
-CATCHER = Path(__file__).parent / "fixtures" / "url_catcher.sh"
-HANDLER_ID = "vorn-e2e-catcher.desktop"
 TOLERANCE = 2  # pixels a window manager may round a move by
 NUMBER = "document.getElementById('number-display').textContent"
 
@@ -63,19 +62,6 @@ class SilentFileManager:
             self.proc.stdout.close()
 
 
-def register_folder_handler(profile: Profile) -> Path:
-    """Makes the catcher the profile's handler of folders; returns the file it records into."""
-    record = profile.root / "received.txt"
-    applications = profile.data / "applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / HANDLER_ID).write_text(
-        "[Desktop Entry]\nType=Application\nName=Address catcher\nNoDisplay=true\n"
-        f"Exec={CATCHER} {record} %u\nMimeType=inode/directory;\n")
-    (profile.config / "mimeapps.list").write_text(
-        f"[Default Applications]\ninode/directory={HANDLER_ID}\n")
-    return record
-
-
 def write_png(path: Path, width: int, height: int) -> None:
     pixbuf = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, True, 8, width, height)
     pixbuf.fill(0x3366_99ff)
@@ -85,7 +71,7 @@ def write_png(path: Path, width: int, height: int) -> None:
 @pytest.fixture(scope="module")
 def launched(request, display, vorn_binary):
     profile = Profile()
-    record = register_folder_handler(profile)
+    record = register_catcher(profile, ["inode/directory"])  # the fallback opens the folder
     big = profile.root / "big.png"
     write_png(big, 8192, 8192)
     file_manager = SilentFileManager()

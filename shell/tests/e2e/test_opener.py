@@ -27,16 +27,16 @@ HANDLED_TYPES = ["x-scheme-handler/https", "x-scheme-handler/http", "x-scheme-ha
                  "x-scheme-handler/tel", "x-scheme-handler/ftp", "inode/directory"]
 
 
-def register_catcher(profile: Profile) -> Path:
-    """Makes the catcher the profile's default handler; returns the file it records into."""
+def register_catcher(profile: Profile, types: list[str] = HANDLED_TYPES) -> Path:
+    """Makes the catcher the profile's default handler of `types`; returns the file it records into."""
     record = profile.root / "received.txt"
     applications = profile.data / "applications"
     applications.mkdir(parents=True, exist_ok=True)
     (applications / HANDLER_ID).write_text(
         "[Desktop Entry]\nType=Application\nName=Address catcher\nNoDisplay=true\n"
-        f"Exec={CATCHER} {record} %u\nMimeType={';'.join(HANDLED_TYPES)};\n")
+        f"Exec={CATCHER} {record} %u\nMimeType={';'.join(types)};\n")
     (profile.config / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(f"{kind}={HANDLER_ID}\n" for kind in HANDLED_TYPES))
+        "[Default Applications]\n" + "".join(f"{kind}={HANDLER_ID}\n" for kind in types))
     return record
 
 
