@@ -15,7 +15,7 @@
 
 #include "hull/base/names.hpp"
 #include "hull/bridge/wire.hpp"
-#include "hull/sections/base_directory.hpp"
+#include "hull/desktop/base_directory.hpp"
 
 #include <algorithm>
 #include <brotli/encode.h>

@@ -1,11 +1,11 @@
 #include "hull/app.hpp"
 
 #include "hull/base/text.hpp"
-#include "hull/crash_budget.hpp"
+#include "hull/desktop/base_folders.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/event.hpp"
-#include "hull/sections/path.hpp"
-#include "hull/webview_switches.hpp"
+#include "hull/webview/crash_budget.hpp"
+#include "hull/webview/webview_switches.hpp"
 
 #include <algorithm>
 #include <array>

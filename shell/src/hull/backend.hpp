@@ -4,15 +4,15 @@
 // nothing outside that folder includes a toolkit header. Start-up creates the backend and hands it to
 // the builder (see gtk/create_backend.hpp).
 
-#include "hull/appearance.hpp"
 #include "hull/base/result.hpp"
 #include "hull/base/rgba_image.hpp"
+#include "hull/base/worker_pool.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
-#include "hull/drop_events.hpp"
+#include "hull/desktop/appearance.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/serve/request.hpp"
-#include "hull/worker_pool.hpp"
+#include "hull/webview/drop_events.hpp"
 
 #include <functional>
 #include <memory>
@@ -46,7 +46,7 @@ struct WebviewSetup {
     // crash, the system killing it); the page stays blank until someone asks for a reload.
     std::function<void()> on_web_process_ended;
     // Runs for each step of a drag over the web view when the window's `drag_drop` setting is on (see
-    // drop_events.hpp); the backend then takes the drag itself and the page's HTML gets none of it.
+    // webview/drop_events.hpp); the backend then takes the drag itself and the page's HTML gets none of it.
     std::function<void(const DragEvent&)> on_drag;
     // Runs when the page shown so far goes away: the next document commits in the web view (a reload,
     // a navigation) or the web view itself is destroyed. What the page made lives no longer than it;
@@ -141,7 +141,7 @@ public:
     // Where the pointer is on the desktop, in logical pixels; nothing when the display has no pointer.
     [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
 
-    // What the desktop says about light and dark right now (see appearance.hpp for the decision).
+    // What the desktop says about light and dark right now (see desktop/appearance.hpp for the decision).
     [[nodiscard]] virtual ThemeFacts theme() = 0;
 
     // Loads the page of the web view `label` again; nothing happens when there is no such web view.
@@ -159,11 +159,11 @@ public:
 
     // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected,
     // without waiting on the main thread for its answer; fails when no file manager takes them. See
-    // reveal.hpp for what the core does then.
+    // desktop/reveal.hpp for what the core does then.
     virtual void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) = 0;
 
     // Runs `job` on one of a few background threads and then the step it hands back on the main thread
-    // (see worker_pool.hpp): for work that would hold the window, such as reading a file or decoding
+    // (see base/worker_pool.hpp): for work that would hold the window, such as reading a file or decoding
     // an image. decode_image may be called from a job.
     virtual void run_in_background(BackgroundJob job) = 0;
 

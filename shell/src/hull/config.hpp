@@ -37,7 +37,7 @@ struct WindowConfig {
     bool visible_on_all_workspaces = false;
     bool skip_taskbar = false;
     // Whether drags over the web view reach the page's event system instead of its HTML: the
-    // application then hands the backend a drag listener for the window (see drop_events.hpp).
+    // application then hands the backend a drag listener for the window (see webview/drop_events.hpp).
     bool drag_drop = true;
     bool devtools = false; // the web view's developer extras (its inspector)
 };
@@ -48,7 +48,7 @@ struct Config {
     std::span<const WindowConfig> windows;
     bool global_script_interface = false;
     // Arguments for the web view's engine, as a command line would take them. Only autoplay has a
-    // meaning for every engine (see webview_switches.hpp); the others are for an engine that reads
+    // meaning for every engine (see webview/webview_switches.hpp); the others are for an engine that reads
     // them itself.
     std::string_view browser_arguments;
     Json service_settings; // object keyed by service name

@@ -1,4 +1,4 @@
-#include "hull/appearance.hpp"
+#include "hull/desktop/appearance.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "fake_backend.hpp"
-#include "hull/crash_budget.hpp"
+#include "hull/webview/crash_budget.hpp"
 
 #include <gtest/gtest.h>
 

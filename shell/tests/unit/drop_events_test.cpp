@@ -1,4 +1,4 @@
-#include "hull/drop_events.hpp"
+#include "hull/webview/drop_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the embedded scripts carry the values of the C++ tables, and no script source keeps a copy of its own.
 
 #include "hull/base/names.hpp"
+#include "hull/desktop/base_directory.hpp"
 #include "hull/js/scripts.hpp"
-#include "hull/sections/base_directory.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -2,10 +2,10 @@
 // went away while its work ran (a reload during a decode), on the fake desktop with real decoding.
 
 #include "fake_backend.hpp"
+#include "hull/base/worker_pool.hpp"
 #include "hull/gtk/image_decode.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/sections.hpp"
-#include "hull/worker_pool.hpp"
 
 #include <algorithm>
 #include <atomic>

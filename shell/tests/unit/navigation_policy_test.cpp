@@ -1,4 +1,4 @@
-#include "hull/navigation_policy.hpp"
+#include "hull/webview/navigation_policy.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "hull/base/paths.hpp"
 #include "hull/sections/path.hpp"
 #include "section_call.hpp"
 

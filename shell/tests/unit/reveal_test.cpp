@@ -1,5 +1,5 @@
 #include "fake_backend.hpp"
-#include "hull/reveal.hpp"
+#include "hull/desktop/reveal.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "hull/sandbox_notice.hpp"
+#include "hull/webview/sandbox_notice.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,7 +3,7 @@
 // The desktop's light or dark preference, read from the settings portal and GTK's settings and
 // followed while the program runs (see appearance.cpp).
 
-#include "hull/appearance.hpp"
+#include "hull/desktop/appearance.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 
 #include <gio/gio.h>

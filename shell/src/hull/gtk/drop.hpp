@@ -2,7 +2,7 @@
 
 // Drags over a web view taken by the shell (see drop.cpp).
 
-#include "hull/drop_events.hpp"
+#include "hull/webview/drop_events.hpp"
 
 #include <functional>
 #include <gtk/gtk.h>

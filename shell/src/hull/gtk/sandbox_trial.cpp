@@ -8,7 +8,7 @@
 #include "hull/gtk/sandbox_trial.hpp"
 
 #include "hull/gtk/process.hpp"
-#include "hull/sandbox_notice.hpp"
+#include "hull/webview/sandbox_notice.hpp"
 
 #include <cerrno>
 #include <chrono>

@@ -4,8 +4,8 @@
 #include "hull/gtk/window.hpp"
 
 #include "hull/gtk/resize_grips.hpp"
-#include "hull/navigation_policy.hpp"
-#include "hull/response_policy.hpp"
+#include "hull/webview/navigation_policy.hpp"
+#include "hull/webview/response_policy.hpp"
 
 #include <cstdio>
 

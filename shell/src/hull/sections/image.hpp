@@ -10,7 +10,7 @@
 //   from_path  {path} -> rid                    an absolute path to such a file
 //
 // from_bytes and from_path answer later: the file is read and the image decoded on a background
-// thread (see worker_pool.hpp), so a large image or a slow file never holds the window. Their
+// thread (see base/worker_pool.hpp), so a large image or a slow file never holds the window. Their
 // argument errors answer at once; an image whose page has gone by the time it is decoded is dropped.
 //   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them
 //   size       {rid} -> {width, height}

@@ -2,8 +2,8 @@
 
 #include "hull/base/glob.hpp"
 #include "hull/bridge/args.hpp"
+#include "hull/desktop/reveal.hpp"
 #include "hull/js/scripts.hpp"
-#include "hull/reveal.hpp"
 
 #include <algorithm>
 

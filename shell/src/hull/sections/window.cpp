@@ -56,7 +56,7 @@ Json current_monitor(const WindowFacts& window, Backend& backend)
     return monitor_or_null(best);
 }
 
-// Dark or light as the desktop decides it: the portal, else GTK's own settings (see appearance.hpp).
+// Dark or light as the desktop decides it: the portal, else GTK's own settings (see desktop/appearance.hpp).
 Json theme(Backend& backend) { return std::string(color_scheme_name(decide_color_scheme(backend.theme()))); }
 
 Result<Json> all_windows(const Invocation&, Backend& backend) { return Json(backend.window_labels()); }

@@ -1,4 +1,4 @@
-#include "hull/response_policy.hpp"
+#include "hull/webview/response_policy.hpp"
 
 namespace hull {
 

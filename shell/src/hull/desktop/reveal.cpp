@@ -1,4 +1,4 @@
-#include "hull/reveal.hpp"
+#include "hull/desktop/reveal.hpp"
 
 #include "hull/base/file_uri.hpp"
 

@@ -1,4 +1,4 @@
-#include "hull/webview_switches.hpp"
+#include "hull/webview/webview_switches.hpp"
 
 #include "hull/base/text.hpp"
 

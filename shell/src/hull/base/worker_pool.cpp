@@ -1,4 +1,4 @@
-#include "hull/worker_pool.hpp"
+#include "hull/base/worker_pool.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "hull/crash_budget.hpp"
+#include "hull/webview/crash_budget.hpp"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "hull/drop_events.hpp"
+#include "hull/webview/drop_events.hpp"
 
 #include "hull/base/file_uri.hpp"
 #include "hull/base/text.hpp"

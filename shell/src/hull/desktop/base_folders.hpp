@@ -1,0 +1,19 @@
+#pragma once
+
+// The user's and the application's folders as the XDG base-directory and user-directory rules name
+// them. The answers are texts; nothing here touches the file system.
+
+#include "hull/base/result.hpp"
+#include "hull/desktop/base_directory.hpp"
+#include "hull/desktop/folder_environment.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace hull {
+
+// The folder of `kind` for the application `identifier`, or why there is none.
+[[nodiscard]] Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
+                                                 const PathEnvironment& environment);
+
+} // namespace hull
