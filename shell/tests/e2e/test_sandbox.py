@@ -7,6 +7,7 @@ from __future__ import annotations
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -199,14 +200,24 @@ def test_without_a_session_bus_nothing_outlives_vorn(vorn_binary, profile):
                check=lambda left: not left)
 
 
-def test_a_start_without_a_session_bus_gives_no_accessibility_bus_warning(vorn):
-    """Without a session bus there is no accessibility bus either; the web process must not say at every
-    start that it cannot reach one. (WebKit's bus proxy in the sandbox still writes one line of its own,
-    "Failed to connect to bus", when the page's process asks it for the session bus.)"""
-    app = vorn(env={"DBUS_SESSION_BUS_ADDRESS": None, "NO_AT_BRIDGE": None})
-    page = open_page(app)
-    page.wait_for("document.getElementById('number-display').textContent !== ''", timeout=20)
-    assert close_by_button(app, page) == 0
+def test_a_start_without_a_session_bus_writes_nothing_on_standard_error(vorn, tmp_path):
+    """Started from a terminal where no session bus exists, nothing is wrong, so nothing is said: not the
+    web process's "Can't connect to a11y bus", not the sandbox's bus proxy's "Failed to connect to bus"
+    when something in the web process asks it for the session bus. Started as a user starts it: without
+    the remote inspector, whose own connection would be one more thing in the web process to speak, so
+    the drawn number is seen on the screen."""
+    app = vorn(env={"DBUS_SESSION_BUS_ADDRESS": None, "NO_AT_BRIDGE": None,
+                    "WEBKIT_INSPECTOR_HTTP_SERVER": None})
+    app.window()
+
+    def colours_shown() -> int:
+        shot = app.screenshot(tmp_path / "window.png")
+        return int(subprocess.run(["identify", "-format", "%k", str(shot)], capture_output=True,
+                                  text=True, check=True).stdout)
+
+    # The blank window has a handful of colours; the antialiased digits bring dozens.
+    wait_until(colours_shown, 20, "the number drawn in the window", interval=0.2,
+               check=lambda colours: colours > 30)
+    assert app.terminate(timeout=15) == 0
     app.wait_all_gone(timeout=15)
-    lines = [line for line in app.stderr_text().splitlines() if line.strip()]
-    assert not [line for line in lines if "a11y" in line], lines
+    assert [line for line in app.stderr_text().splitlines() if line.strip()] == []

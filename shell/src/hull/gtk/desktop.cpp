@@ -21,7 +21,6 @@ constexpr int file_manager_timeout_ms = 5000;
 // What an address's launch needs across the wait for its handler.
 struct Launch {
     std::string address;
-    bool unset_renderer_variable = false;
     DesktopDone done;
 };
 
@@ -33,12 +32,8 @@ Status start_handler(GAppInfo* handler, const Launch& launch)
     // Started the way the desktop starts programs (display, startup notification), with the user's
     // environment rather than what we set for our own web views.
     GObjectPtr<GdkAppLaunchContext> context(gdk_display_get_app_launch_context(gdk_display_get_default()));
-    if (launch.unset_renderer_variable)
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), dmabuf_renderer_variable);
-    if (owns_session_bus_variable())
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), session_bus_variable);
-    if (owns_webkit_a11y_bus_variable())
-        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), webkit_a11y_bus_variable);
+    for (const char* name : variables_set_for_ourselves())
+        g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context.get()), name);
     GList uris{const_cast<char*>(launch.address.c_str()), nullptr, nullptr};
     GErrorHolder error;
     const TerminationSignalsDeliverable unshielded; // the program is the user's, not one of WebKit's helpers
@@ -96,9 +91,9 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data)
 
 } // namespace
 
-void open_with_default_handler(std::string_view url, bool unset_renderer_variable, DesktopDone done)
+void open_with_default_handler(std::string_view url, DesktopDone done)
 {
-    auto launch = std::make_unique<Launch>(Launch{std::string(url), unset_renderer_variable, std::move(done)});
+    auto launch = std::make_unique<Launch>(Launch{std::string(url), std::move(done)});
     // As GIO's own default launch does: the handler of the address's scheme when one is set (read
     // from the desktop's configuration), else the handler of what the address names, which means
     // looking at the file and is done without waiting here.

@@ -15,10 +15,9 @@ namespace hull::gtk {
 
 using DesktopDone = std::function<void(Status)>;
 
-// Opens `url` with the desktop's default handler and tells `done` how it went. `unset_renderer_variable`:
-// the handler must not inherit the engine's renderer variable, which this process set only for its
-// own web views.
-void open_with_default_handler(std::string_view url, bool unset_renderer_variable, DesktopDone done);
+// Opens `url` with the desktop's default handler and tells `done` how it went. The handler gets the
+// user's environment, without what this process set for its own web views.
+void open_with_default_handler(std::string_view url, DesktopDone done);
 
 // Asks the session's file manager, over the freedesktop FileManager1 D-Bus interface, to show the
 // files at `file_uris` selected, and tells `done` how it went: a failure when there is no session bus

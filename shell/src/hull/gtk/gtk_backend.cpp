@@ -84,11 +84,7 @@ void post_to_main_loop(std::function<void()> task)
 
 class GtkBackend final : public Backend {
 public:
-    GtkBackend(std::string_view program_name, bool own_renderer_variable)
-        : m_own_renderer_variable(own_renderer_variable)
-    {
-        g_set_prgname(std::string(program_name).c_str());
-    }
+    explicit GtkBackend(std::string_view program_name) { g_set_prgname(std::string(program_name).c_str()); }
 
     ~GtkBackend() override
     {
@@ -212,10 +208,7 @@ public:
 
     ThemeFacts theme() override { return m_appearance.facts(); }
 
-    void open_url(std::string_view url, Done done) override
-    {
-        open_with_default_handler(url, m_own_renderer_variable, std::move(done));
-    }
+    void open_url(std::string_view url, Done done) override { open_with_default_handler(url, std::move(done)); }
 
     void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) override
     {
@@ -388,15 +381,14 @@ private:
     std::shared_ptr<MenuNode> m_app_menu;
     std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> m_window_menus;
     bool m_running = false;
-    const bool m_own_renderer_variable;
     WorkerPool m_workers{&post_to_main_loop};
 };
 
 } // namespace
 
-std::unique_ptr<Backend> make_gtk_backend(std::string_view program_name, bool own_renderer_variable)
+std::unique_ptr<Backend> make_gtk_backend(std::string_view program_name)
 {
-    return std::make_unique<GtkBackend>(program_name, own_renderer_variable);
+    return std::make_unique<GtkBackend>(program_name);
 }
 
 } // namespace hull::gtk

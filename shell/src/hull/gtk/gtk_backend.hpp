@@ -9,8 +9,7 @@
 
 namespace hull::gtk {
 
-// The backend, once GTK is initialised. `own_renderer_variable`: the process set the engine's
-// renderer variable itself, so programs started for the user must not inherit it.
-[[nodiscard]] std::unique_ptr<Backend> make_gtk_backend(std::string_view program_name, bool own_renderer_variable);
+// The backend, once GTK is initialised.
+[[nodiscard]] std::unique_ptr<Backend> make_gtk_backend(std::string_view program_name);
 
 } // namespace hull::gtk

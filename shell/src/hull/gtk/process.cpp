@@ -17,31 +17,37 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace hull {
 namespace gtk {
 namespace {
 
+// The variables this process set for itself, which the programs we start for the user must not
+// inherit.
+std::vector<const char*> variables_of_our_own;
+
+void set_for_ourselves(const char* name, const char* value)
+{
+    g_setenv(name, value, TRUE);
+    variables_of_our_own.push_back(name);
+}
+
 // Our web views never composite (hardware acceleration is off, see make_settings in window.cpp), and
 // WebKit's DMA-BUF renderer only ever shows composited content; but unless told otherwise, the UI
 // process sets up EGL for it before it starts the network and web processes, which puts Mesa's
 // initialisation on the start-up path (about 60 ms on the machines we measure on). The renderer also
-// shows a blank window on NVIDIA's proprietary driver under X11. A value the user set stands. Returns
-// whether the variable is ours, so that the programs we start for the user do not inherit it (see
-// open_with_default_handler in desktop.cpp).
-bool keep_webkit_from_dmabuf_renderer()
+// shows a blank window on NVIDIA's proprietary driver under X11. A value the user set stands.
+void keep_webkit_from_dmabuf_renderer()
 {
-    if (g_getenv(dmabuf_renderer_variable))
-        return false;
-    g_setenv(dmabuf_renderer_variable, "1", TRUE);
-    return true;
+    if (!g_getenv(dmabuf_renderer_variable))
+        set_for_ourselves(dmabuf_renderer_variable, "1");
 }
 
 // Set where the session bus's address names nothing, so that no library of ours starts a bus.
 constexpr const char* no_session_bus = "disabled:";
 
 bool session_bus_variable_is_ours = false;
-bool a11y_bus_variable_is_ours = false;
 
 // Where no session bus exists (a bare X session, a terminal over SSH, a test display), the first
 // library that asks for one (GLib, libdbus; the toolkit's accessibility bridge asks at start-up)
@@ -55,6 +61,11 @@ bool a11y_bus_variable_is_ours = false;
 // process the path where a proxy of that bus would be, and the web process says on standard error, at
 // every start, that it cannot connect there. An empty address of WebKit's own (unless the user set
 // one) tells the web processes that there is none.
+// WebKit's sandbox also proxies the session bus for each web process, from whatever address this
+// process holds, and the web process asks GIO for its power profile monitor at start-up. Inside the
+// sandbox GIO takes the desktop portal's, which connects through that proxy, and the proxy says on
+// standard error that it cannot reach "disabled:". The monitor that asks the power profile daemon
+// on the system bus directly (GIO's choice outside a sandbox) needs no session.
 void keep_session_bus_from_autolaunching()
 {
     const char* address = g_getenv(session_bus_variable);
@@ -65,12 +76,11 @@ void keep_session_bus_from_autolaunching()
         if (stat((std::string(runtime_dir) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
             return;
     }
-    g_setenv(session_bus_variable, no_session_bus, TRUE);
+    set_for_ourselves(session_bus_variable, no_session_bus);
     session_bus_variable_is_ours = true;
-    if (!g_getenv(webkit_a11y_bus_variable)) {
-        g_setenv(webkit_a11y_bus_variable, "", TRUE);
-        a11y_bus_variable_is_ours = true;
-    }
+    for (const auto& [name, value] : variables_without_a_session_bus)
+        if (!g_getenv(name))
+            set_for_ourselves(name, value);
 }
 
 // WebKit starts its network and web processes in our process group, so a signal sent to the whole
@@ -107,7 +117,7 @@ void shield_helper_processes_from_group_signals()
 
 bool owns_session_bus_variable() { return session_bus_variable_is_ours; }
 
-bool owns_webkit_a11y_bus_variable() { return a11y_bus_variable_is_ours; }
+std::span<const char* const> variables_set_for_ourselves() { return variables_of_our_own; }
 
 TerminationSignalsDeliverable::TerminationSignalsDeliverable()
 {
@@ -124,13 +134,13 @@ TerminationSignalsDeliverable::~TerminationSignalsDeliverable() { pthread_sigmas
 
 Result<std::unique_ptr<Backend>> create_backend(std::string_view program_name)
 {
-    const bool own_renderer_variable = gtk::keep_webkit_from_dmabuf_renderer();
+    gtk::keep_webkit_from_dmabuf_renderer();
     gtk::keep_session_bus_from_autolaunching();
     gtk::shield_helper_processes_from_group_signals();
     gtk::start_sandbox_trial();
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open display"};
-    return gtk::make_gtk_backend(program_name, own_renderer_variable);
+    return gtk::make_gtk_backend(program_name);
 }
 
 } // namespace hull

@@ -3,6 +3,8 @@
 // What the backend sets up for the whole process before the toolkit starts (see process.cpp).
 
 #include <csignal>
+#include <span>
+#include <utility>
 
 namespace hull::gtk {
 
@@ -16,15 +18,19 @@ inline constexpr const char* dmabuf_renderer_variable = "WEBKIT_DISABLE_DMABUF_R
 // keep_session_bus_from_autolaunching in process.cpp).
 inline constexpr const char* session_bus_variable = "DBUS_SESSION_BUS_ADDRESS";
 
-// WebKit's own address of the accessibility bus for its web processes, which this process empties for
-// itself where there is no session bus, and so no accessibility bus either.
-inline constexpr const char* webkit_a11y_bus_variable = "WEBKIT_A11Y_BUS_ADDRESS";
+// What this process sets for itself (and so for WebKit's helpers) where there is no session bus, unless
+// the user set it: WebKit's own address of the accessibility bus, empty as there is none; GIO's power
+// profile monitor, the one that needs no session (see keep_session_bus_from_autolaunching).
+inline constexpr std::pair<const char*, const char*> variables_without_a_session_bus[] = {
+    {"WEBKIT_A11Y_BUS_ADDRESS", ""},
+    {"GIO_USE_POWER_PROFILE_MONITOR", "dbus"},
+};
 
-// True when the session bus's address is this process's own, so that programs started for the user
-// must not inherit it.
+// True when the session bus's address is this process's own: there is no session bus.
 [[nodiscard]] bool owns_session_bus_variable();
-// The same for WebKit's accessibility bus address.
-[[nodiscard]] bool owns_webkit_a11y_bus_variable();
+// The environment variables this process set for itself, which the programs it starts for the user
+// must not inherit.
+[[nodiscard]] std::span<const char* const> variables_set_for_ourselves();
 
 // While one lives, the calling thread takes the termination signals again, so that a program started
 // from it begins with none of them blocked (a new process keeps its starting thread's mask, and not
