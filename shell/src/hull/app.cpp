@@ -4,6 +4,7 @@
 #include "hull/desktop/base_folders.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/event.hpp"
+#include "hull/sections/menu.hpp"
 #include "hull/webview/crash_budget.hpp"
 #include "hull/webview/webview_switches.hpp"
 
@@ -55,40 +56,37 @@ void Builder::set_command_handler(CommandHandler handler) { m_command_handler = 
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
 {
     Backend& windows = *backend;
-    Sections sections(with_shell_sections(std::move(m_sections), context.config, context.package, windows));
-    HULL_CHECK(sections.start(windows, context.config.service_settings));
-    return std::unique_ptr<App>(new App(std::move(context),
-                                        std::move(backend),
-                                        std::move(sections),
-                                        std::move(m_command_handler),
-                                        std::move(invoke_key)));
+    SectionList sections = with_shell_sections(std::move(m_sections), context.config, context.package, windows);
+    std::unique_ptr<App> app(new App(std::move(context),
+                                     std::move(backend),
+                                     std::move(sections),
+                                     std::move(m_command_handler),
+                                     std::move(invoke_key)));
+    HULL_CHECK(app->m_sections.start(windows, app->m_context.config.service_settings));
+    return app;
 }
 
-App::App(Context context, std::unique_ptr<Backend> backend, Sections sections, CommandHandler handler,
+App::App(Context context, std::unique_ptr<Backend> backend, SectionList sections, CommandHandler handler,
          std::string invoke_key)
     : m_context(std::move(context))
-    , m_backend(std::move(backend))
-    , m_sections(std::move(sections))
-    , m_command_handler(std::move(handler))
     , m_invoke_key(std::move(invoke_key))
     , m_origin(page_origin)
+    , m_command_handler(std::move(handler))
+    , m_events(sections.events)
+    , m_menus(sections.menus)
+    , m_sections(std::move(sections))
+    , m_bridge(std::make_unique<Bridge>(
+          m_context.permissions, m_invoke_key,
+          Receivers{
+              [this](const CommandName& name, const Invocation& call, Responder& responder) {
+                  return m_sections.route(name, call, responder);
+              },
+              [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
+          }))
+    , m_backend(std::move(backend))
 {
-    m_bridge = std::make_unique<Bridge>(
-        m_context.permissions,
-        m_invoke_key,
-        Receivers{
-            [this](const CommandName& name, const Invocation& call, Responder& responder) {
-                return m_sections.route(name, call, responder);
-            },
-            [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
-        });
-}
-
-App::~App()
-{
-    // The backend goes first: its windows, destroyed with it, still tell the sections that their
-    // pages have gone, and the sections must be there to hear it.
-    m_backend.reset();
+    m_backend->on_menu_item_chosen(
+        [this](std::string_view window, const std::shared_ptr<MenuNode>& item) { m_menus.chosen(window, item); });
 }
 
 Status App::run(const RunEventCallback& on_event)
@@ -162,13 +160,13 @@ Status App::create_window(const WindowConfig& window)
     if (window.drag_drop) {
         setup.on_drag =
             [this, target = EventTarget{EventTarget::Kind::label, std::string(window.label)}](const DragEvent& event) {
-                if (auto* events = dynamic_cast<EventSection*>(m_sections.find("event")))
-                    events->deliver(drag_event_name(event.phase), target, drag_event_payload(event));
+                m_events.deliver(drag_event_name(event.phase), target, drag_event_payload(event));
             };
     }
     setup.on_page_left = [this, label = std::string(window.label)] { m_sections.release_webview(label); };
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
+    setup.menu_bar = m_menus.menu_bar_for_new_window(window.label);
     return m_backend->create_window(window, std::move(setup));
 }
 

@@ -49,7 +49,6 @@ class App {
 public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
-    ~App();
 
     // Creates the windows marked for start-up once the loop is ready, then runs the loop until the
     // last window has gone. A window that cannot be created ends the loop at once, creates no further
@@ -64,20 +63,25 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Backend> backend, Sections sections, CommandHandler handler,
+    App(Context context, std::unique_ptr<Backend> backend, SectionList sections, CommandHandler handler,
         std::string invoke_key);
 
     [[nodiscard]] Status create_windows_at_start();
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
 
+    // Declared in the order they are needed, so they go in the reverse: the backend first, since its
+    // windows, destroyed with it, still report pages leaving and messages arriving to the bridge and
+    // the sections; then the bridge, which routes to the sections.
     Context m_context;
-    std::unique_ptr<Backend> m_backend;
-    Sections m_sections;
-    CommandHandler m_command_handler;
     std::string m_invoke_key;
-    std::unique_ptr<Bridge> m_bridge;
     std::string m_origin;
+    CommandHandler m_command_handler;
+    EventSection& m_events;
+    MenuSection& m_menus;
+    Sections m_sections;
+    std::unique_ptr<Bridge> m_bridge;
+    std::unique_ptr<Backend> m_backend;
 };
 
 // Fresh random key for one run: 256 bits from the system's secure source, as hex; fails when that

@@ -54,6 +54,8 @@ struct WebviewSetup {
     std::function<void()> on_page_left;
     WebviewSwitches switches;
     Icon icon;
+    // The menu bar the window opens with, above its web view; null: none (see Backend::set_menu_bar).
+    std::shared_ptr<MenuNode> menu_bar;
 };
 
 // A snapshot of a window's state, for the window section's queries.
@@ -174,17 +176,17 @@ public:
 
     // Menus page script built (see menu/menu.hpp). The backend shows a tree as it is; after the core
     // changes one it calls menu_changed, and whatever shows that node follows. Predefined items do
-    // their job here; choosing any other item is reported to the listener of on_menu_item_chosen.
+    // their job here; choosing any other item is reported to the listener of on_menu_item_chosen. The
+    // backend keeps one listener, which goes with it: the application sets it once, to the menu section.
     virtual void on_menu_item_chosen(MenuChoice listener) = 0;
     // Pops `menu` up over the window `window`: with its top left corner at `at` (logical pixels of the
     // window's content) or at the pointer. Fails when there is no such window.
     [[nodiscard]] virtual Status popup_menu(std::string_view window, std::shared_ptr<MenuNode> menu,
                                             std::optional<Point> at) = 0;
-    // Shows `menu` as the window's menu bar, above its web view; null takes the window's own menu bar
-    // away (the application's, if any, shows again). Fails when there is no such window.
-    [[nodiscard]] virtual Status set_window_menu(std::string_view window, std::shared_ptr<MenuNode> menu) = 0;
-    // Shows `menu` as the menu bar of every window without one of its own, now and when opened later.
-    virtual void set_app_menu(std::shared_ptr<MenuNode> menu) = 0;
+    // Shows `menu` as the window's menu bar, above its web view, in place of the one it showed; null
+    // shows none. Which menu bar a window shows is the core's to decide (sections/menu_bars.hpp).
+    // Fails when there is no such window.
+    [[nodiscard]] virtual Status set_menu_bar(std::string_view window, std::shared_ptr<MenuNode> menu) = 0;
     virtual void menu_changed(const MenuNode& node) = 0;
 };
 

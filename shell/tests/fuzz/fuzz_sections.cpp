@@ -15,6 +15,7 @@
 #include "../unit/fake_backend.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/menu/menu.hpp"
+#include "hull/sections/menu.hpp"
 #include "hull/sections/sections.hpp"
 #include "vorn/config.hpp"
 
@@ -243,10 +244,8 @@ void check_trees(const hull::testing::FakeBackend& backend, std::vector<std::sha
     std::vector<std::shared_ptr<hull::MenuNode>> tops;
     for (const auto& popup : backend.popups)
         tops.push_back(popup.menu);
-    for (const auto& [window, menu] : backend.window_menus)
+    for (const auto& [window, menu] : backend.menu_bars)
         tops.push_back(menu);
-    if (backend.app_menu)
-        tops.push_back(backend.app_menu);
     for (const auto& top : tops) {
         if (!top)
             continue;
@@ -304,7 +303,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     // Background work waits until a step finishes it, so pages can go while their decodes run.
     backend.hold_background = true;
-    hull::Sections sections(hull::with_shell_sections({}, config, package, backend));
+    hull::SectionList list = hull::with_shell_sections({}, config, package, backend);
+    hull::MenuSection& menus = list.menus;
+    backend.on_menu_item_chosen(
+        [&menus](std::string_view window, const std::shared_ptr<hull::MenuNode>& item) { menus.chosen(window, item); });
+    hull::Sections sections(std::move(list));
     if (!sections.start(backend, config.service_settings))
         std::abort();
 
@@ -345,10 +348,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case Step::close_window:
             backend.windows.erase(webview);
-            backend.window_menus.erase(webview);
+            backend.menu_bars.erase(webview);
             sections.release_webview(webview);
             break;
         case Step::open_window:
+            if (!backend.windows.contains(webview))
+                backend.menu_bars[webview] = menus.menu_bar_for_new_window(webview);
             backend.windows[webview] = {};
             break;
         case Step::choose:

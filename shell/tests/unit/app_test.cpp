@@ -183,6 +183,29 @@ TEST(App, WhatAPageMadeIsReleasedWhenTheBackendSaysItsPageWasLeft)
     EXPECT_EQ(send(*built.app, "plugin:image|new", pixel), "ok: 2");
 }
 
+// What the desktop reports reaches the shell's own sections: a drag step the page's event listeners,
+// an item chosen on screen the menu section, which turns a check item over.
+TEST(App, DragStepsAndChosenMenuItemsReachTheShellsSections)
+{
+    Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+    ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+    ASSERT_EQ(built.backend->created.size(), 1u);
+    built.backend->windows["main"] = {};
+    ASSERT_EQ(send(*built.app, "plugin:event|listen", {{"event", "hull://drag-over"}, {"handler", 5}}), "ok: 1");
+
+    ASSERT_TRUE(built.backend->created[0].setup.on_drag);
+    built.backend->created[0].setup.on_drag(hull::DragEvent{hull::DragPhase::over, "", 3, 4});
+    ASSERT_EQ(built.backend->scripts.size(), 1u);
+    EXPECT_EQ(built.backend->scripts[0].first, "main");
+    EXPECT_NE(built.backend->scripts[0].second.find(R"("event":"hull://drag-over")"), std::string::npos);
+
+    const auto item = std::make_shared<hull::MenuNode>(hull::MenuKind::check, "wrap");
+    ASSERT_TRUE(built.backend->menu_listener);
+    built.backend->menu_listener("main", item);
+    EXPECT_TRUE(item->checked);
+    EXPECT_EQ(built.backend->changed, std::vector<const hull::MenuNode*>{item.get()});
+}
+
 TEST(App, AWindowThatCannotBeCreatedEndsTheLoopAndFailsTheRun)
 {
     const hull::WindowConfig main = vorn::configuration().windows[0];

@@ -129,8 +129,8 @@ public:
         std::optional<Point> at;
     };
     std::vector<Popup> popups;
-    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus;
-    std::shared_ptr<MenuNode> app_menu;
+    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>>
+        menu_bars; // the last one each window was told to show
     std::vector<const MenuNode*> changed;
 
     void on_menu_item_chosen(MenuChoice listener) override { menu_listener = std::move(listener); }
@@ -141,14 +141,13 @@ public:
         popups.push_back({std::string(window), std::move(menu), at});
         return Ok{};
     }
-    Status set_window_menu(std::string_view window, std::shared_ptr<MenuNode> menu) override
+    Status set_menu_bar(std::string_view window, std::shared_ptr<MenuNode> menu) override
     {
         if (!windows.contains(window))
             return Error{"no window"};
-        window_menus[std::string(window)] = std::move(menu);
+        menu_bars[std::string(window)] = std::move(menu);
         return Ok{};
     }
-    void set_app_menu(std::shared_ptr<MenuNode> menu) override { app_menu = std::move(menu); }
     void menu_changed(const MenuNode& node) override { changed.push_back(&node); }
 };
 

@@ -83,6 +83,9 @@ struct MenuFixture : ::testing::Test {
     {
         backend.windows["main"] = {};
         backend.windows["other"] = {};
+        // As the application wires them: the backend reports chosen items to the menu section.
+        backend.on_menu_item_chosen(
+            [this](std::string_view window, const std::shared_ptr<MenuNode>& item) { section.chosen(window, item); });
     }
 
     std::string send(std::string_view command, const Json& args, const std::string& caller = "main")
@@ -652,34 +655,51 @@ TEST_F(MenuFixture, SetsAndTakesAwayMenuBars)
 {
     const ResourceId menu = make("menu");
     const ResourceId bar = make("submenu");
+    const auto shown = [&](const char* window) { return backend.menu_bars.at(window); };
     EXPECT_EQ(send("set_as_window_menu", {{"rid", menu}}), "ok: null");
     EXPECT_EQ(send("set_as_window_menu", {{"rid", bar}, {"window", "other"}}), "ok: null");
-    EXPECT_EQ(backend.window_menus.at("main"), node(menu));
-    EXPECT_EQ(backend.window_menus.at("other"), node(bar));
+    EXPECT_EQ(shown("main"), node(menu));
+    EXPECT_EQ(shown("other"), node(bar));
     EXPECT_EQ(send("set_as_window_menu", {{"rid", menu}, {"window", "other"}}), "ok: null");
-    EXPECT_EQ(backend.window_menus.at("other"), node(menu));
+    EXPECT_EQ(shown("other"), node(menu));
     // No menu takes the bar away; without a window named, it is the caller's own.
     EXPECT_EQ(send("set_as_window_menu", {{"rid", nullptr}}, "other"), "ok: null");
-    EXPECT_EQ(backend.window_menus.at("other"), nullptr);
-    EXPECT_EQ(backend.window_menus.at("main"), node(menu));
+    EXPECT_EQ(shown("other"), nullptr);
+    EXPECT_EQ(shown("main"), node(menu));
     EXPECT_EQ(send("set_as_window_menu", {{"rid", nullptr}}), "ok: null");
-    EXPECT_EQ(backend.window_menus.at("main"), nullptr);
+    EXPECT_EQ(shown("main"), nullptr);
     EXPECT_EQ(send("set_as_window_menu", {{"rid", menu}, {"window", "gone"}}),
               error("set_as_window_menu", "window", "there is no window `gone`"));
     EXPECT_EQ(send("set_as_window_menu", {{"rid", make("check")}}),
               error("set_as_window_menu", "rid", "a check item has no items"));
-    EXPECT_EQ(backend.window_menus.size(), 2u);
-    EXPECT_EQ(backend.window_menus.at("main"), nullptr);
+    EXPECT_EQ(backend.menu_bars.size(), 2u);
+    EXPECT_EQ(shown("main"), nullptr);
 
+    // The application's menu bar shows in every window without one of its own.
     EXPECT_EQ(send("set_as_app_menu", {{"rid", menu}}), "ok: null");
-    EXPECT_EQ(backend.app_menu, node(menu));
+    EXPECT_EQ(shown("main"), node(menu));
+    EXPECT_EQ(shown("other"), node(menu));
     EXPECT_EQ(send("set_as_app_menu", {{"rid", make("normal")}}),
               error("set_as_app_menu", "rid", "a normal item has no items"));
-    EXPECT_EQ(backend.app_menu, node(menu));
+    EXPECT_EQ(shown("main"), node(menu));
     EXPECT_EQ(send("set_as_app_menu", {{"rid", nullptr}}), "ok: null");
-    EXPECT_EQ(backend.app_menu, nullptr);
+    EXPECT_EQ(shown("main"), nullptr);
+    EXPECT_EQ(shown("other"), nullptr);
     EXPECT_EQ(send("set_as_app_menu", {{"rid", bar}}), "ok: null");
-    EXPECT_EQ(backend.app_menu, node(bar));
+    EXPECT_EQ(shown("main"), node(bar));
+    EXPECT_EQ(shown("other"), node(bar));
+
+    // A window's own menu bar stands before the application's, whichever came first; taken away, the
+    // application's shows again.
+    EXPECT_EQ(send("set_as_window_menu", {{"rid", menu}}), "ok: null");
+    EXPECT_EQ(send("set_as_app_menu", {{"rid", nullptr}}), "ok: null");
+    EXPECT_EQ(shown("main"), node(menu));
+    EXPECT_EQ(shown("other"), nullptr);
+    EXPECT_EQ(send("set_as_app_menu", {{"rid", bar}}), "ok: null");
+    EXPECT_EQ(shown("main"), node(menu));
+    EXPECT_EQ(shown("other"), node(bar));
+    EXPECT_EQ(send("set_as_window_menu", {{"rid", nullptr}}), "ok: null");
+    EXPECT_EQ(shown("main"), node(bar));
 
     // Another desktop's places for a menu: a menu is taken and nothing happens; anything else is refused.
     const ResourceId item = make("normal");
@@ -689,10 +709,29 @@ TEST_F(MenuFixture, SetsAndTakesAwayMenuBars)
         EXPECT_EQ(send(command, {{"rid", item}}), error(command, "rid", "a normal item has no items"));
         EXPECT_EQ(send(command, {{"rid", 999}}), error(command, "rid", "there is no resource with id 999"));
     }
-    EXPECT_EQ(backend.app_menu, node(bar));
-    EXPECT_EQ(backend.window_menus.size(), 2u);
+    EXPECT_EQ(shown("main"), node(bar));
+    EXPECT_EQ(shown("other"), node(bar));
+    EXPECT_EQ(backend.menu_bars.size(), 2u);
     EXPECT_TRUE(backend.popups.empty());
     EXPECT_TRUE(backend.changed.empty());
+}
+
+TEST_F(MenuFixture, AWindowOpensWithTheApplicationsMenuBarNotTheOneAnEarlierWindowOfItsLabelHad)
+{
+    const ResourceId own = make("menu");
+    const ResourceId app = make("menu");
+    EXPECT_EQ(section.menu_bar_for_new_window("third"), nullptr);
+    ASSERT_EQ(send("set_as_window_menu", {{"rid", own}, {"window", "other"}}), "ok: null");
+    ASSERT_EQ(send("set_as_app_menu", {{"rid", app}}), "ok: null");
+    EXPECT_EQ(backend.menu_bars.at("other"), node(own));
+
+    backend.windows.erase("other");
+    EXPECT_EQ(section.menu_bar_for_new_window("other"), node(app));
+    backend.windows["other"] = {};
+    backend.menu_bars["other"] = node(app);
+    // The new window has no menu bar of its own, so it follows the application's.
+    ASSERT_EQ(send("set_as_app_menu", {{"rid", nullptr}}), "ok: null");
+    EXPECT_EQ(backend.menu_bars.at("other"), nullptr);
 }
 
 TEST_F(MenuFixture, ChoosingAnItemEmitsItsIdToTheWindowItWasChosenIn)
@@ -869,7 +908,7 @@ TEST_F(MenuFixture, AClosedOrReleasedIdLeavesTheNodeWhereItIsShown)
     EXPECT_EQ(send("items", {{"rid", menu}}), error("items", "rid", "resource " + std::to_string(menu) + not_open));
     // What is on screen still holds its tree, and choosing from it still reaches the page.
     const std::shared_ptr<MenuNode> shown = backend.popups.at(0).menu;
-    EXPECT_EQ(backend.window_menus.at("main"), shown);
+    EXPECT_EQ(backend.menu_bars.at("main"), shown);
     ASSERT_EQ(shown->items().size(), 1u);
     EXPECT_EQ(shown->items()[0]->id, "open");
     EXPECT_EQ(shown->items()[0]->parent(), shown.get());

@@ -23,7 +23,7 @@ TEST(SectionTables, HoldOneRowForEachGrantedCommandAndNoRowWithoutAGrant)
     application.push_back(hull::make_opener_section({.intercept_links = true}));
     const hull::Config config = vorn::configuration();
     const std::vector<hull::SectionPtr> sections =
-        hull::with_shell_sections(std::move(application), config, vorn::package_info(), backend);
+        hull::with_shell_sections(std::move(application), config, vorn::package_info(), backend).all;
     const hull::PermissionTable table = vorn::permission_table();
 
     // "plugin:<section>|<row>" for every row of every registered section, with how often it occurs.

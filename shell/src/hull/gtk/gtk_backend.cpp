@@ -103,12 +103,13 @@ public:
         if (!m_context)
             m_context = create_web_context(setup);
 
+        std::shared_ptr<MenuNode> menu_bar = std::move(setup.menu_bar);
         auto native = std::make_unique<NativeWindow>(
             m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); });
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
-        if (m_app_menu)
-            show_menu_bar(window);
+        if (menu_bar)
+            show_menu_bar(window, menu_bar);
         window.open();
         m_appearance.ask_portal();
         return Ok{};
@@ -232,26 +233,13 @@ public:
         return m_menus.popup(window->label(), menu, window->webview_widget(), window->accelerators(), at);
     }
 
-    Status set_window_menu(std::string_view label, std::shared_ptr<MenuNode> menu) override
+    Status set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override
     {
         NativeWindow* window = find(label);
         if (!window)
             return no_window(label);
-        if (menu)
-            m_window_menus.insert_or_assign(window->label(), std::move(menu));
-        else
-            m_window_menus.erase(window->label());
-        show_menu_bar(*window);
+        show_menu_bar(*window, menu);
         return Ok{};
-    }
-
-    void set_app_menu(std::shared_ptr<MenuNode> menu) override
-    {
-        m_app_menu = std::move(menu);
-        for (const auto& [label, window] : m_windows) {
-            if (!m_window_menus.contains(label))
-                show_menu_bar(*window);
-        }
     }
 
     void menu_changed(const MenuNode& node) override { m_menus.changed(node); }
@@ -259,11 +247,8 @@ public:
 private:
     static Error no_window(std::string_view label) { return Error{"there is no window `" + std::string(label) + "`"}; }
 
-    // The window's own menu bar, else the application's, else none.
-    void show_menu_bar(NativeWindow& window)
+    void show_menu_bar(NativeWindow& window, const std::shared_ptr<MenuNode>& menu)
     {
-        const auto own = m_window_menus.find(window.label());
-        const std::shared_ptr<MenuNode>& menu = own != m_window_menus.end() ? own->second : m_app_menu;
         window.set_menu_bar(menu ? m_menus.menu_bar(window.label(), menu, window.accelerators()) : nullptr);
     }
 
@@ -342,7 +327,6 @@ private:
     // The window has been destroyed: its object goes, and with the last window the loop ends.
     void forget(NativeWindow& window)
     {
-        m_window_menus.erase(window.label());
         m_windows.erase(m_windows.find(window.label())); // `window` is gone from here on
         if (m_windows.empty())
             quit();
@@ -378,8 +362,6 @@ private:
                     m_menu_listener(label, item);
             },
     }};
-    std::shared_ptr<MenuNode> m_app_menu;
-    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> m_window_menus;
     bool m_running = false;
     WorkerPool m_workers{&post_to_main_loop};
 };

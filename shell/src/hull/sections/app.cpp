@@ -2,9 +2,6 @@
 
 #include "hull/base/names.hpp"
 #include "hull/bridge/args.hpp"
-#include "hull/sections/page_limits.hpp"
-
-#include <algorithm>
 
 namespace hull {
 namespace {
@@ -34,10 +31,8 @@ Result<Json> AppSection::register_listener(const Invocation& call)
 {
     HULL_TRY(event, string_arg(call, "event"));
     HULL_TRY(handler, u32_arg(call, "handler"));
-    if (std::ranges::count(m_listeners, call.caller.webview, &Listener::webview) >= std::ptrdiff_t{max_page_listeners})
-        return Error{too_many_listeners()};
-    const std::uint32_t id = ++m_last_listener_id;
-    m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, handler});
+    // Application events have no target: a listener hears its event whoever it is for.
+    HULL_TRY(id, m_listeners.add(std::move(event), call.caller.webview, EventTarget{}, handler));
     return Json(id);
 }
 
@@ -47,15 +42,10 @@ Result<Json> AppSection::remove_listener(const Invocation& call)
 {
     HULL_TRY(event, string_arg(call, "event"));
     HULL_TRY(id, u32_arg(call, "id"));
-    std::erase_if(m_listeners, [&](const Listener& listener) {
-        return listener.id == id && listener.event == event && listener.webview == call.caller.webview;
-    });
+    m_listeners.remove(id, event, call.caller.webview);
     return Json();
 }
 
-void AppSection::release_webview(std::string_view webview)
-{
-    std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == webview; });
-}
+void AppSection::release_webview(std::string_view webview) { m_listeners.release_webview(webview); }
 
 } // namespace hull

@@ -11,11 +11,10 @@
 // no dock icon to reopen nor a back button. A registered listener is kept, but never called.
 
 #include "hull/config.hpp"
+#include "hull/sections/listeners.hpp"
 #include "hull/sections/section.hpp"
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace hull {
 
@@ -26,18 +25,10 @@ public:
     void release_webview(std::string_view webview) override;
 
 private:
-    struct Listener {
-        std::uint32_t id;
-        std::string event;
-        std::string webview; // where its callback lives
-        std::uint32_t handler;
-    };
-
     [[nodiscard]] Result<Json> register_listener(const Invocation& call);
     [[nodiscard]] Result<Json> remove_listener(const Invocation& call);
 
-    std::vector<Listener> m_listeners;
-    std::uint32_t m_last_listener_id = 0;
+    ListenerTable m_listeners;
 };
 
 // The package kind this build was packed as, for "plugin:app|bundle_type".

@@ -2,7 +2,6 @@
 
 #include "hull/bridge/args.hpp"
 #include "hull/js/scripts.hpp"
-#include "hull/sections/page_limits.hpp"
 
 #include <algorithm>
 
@@ -103,10 +102,7 @@ Result<Json> EventSection::listen(const Invocation& call)
     HULL_TRY(event, event_name_arg(call));
     HULL_TRY(target, target_arg(call, EventTarget{}));
     HULL_TRY(handler, u32_arg(call, "handler"));
-    if (std::ranges::count(m_listeners, call.caller.webview, &Listener::webview) >= std::ptrdiff_t{max_page_listeners})
-        return Error{too_many_listeners()};
-    const std::uint32_t id = ++m_last_id;
-    m_listeners.push_back(Listener{id, std::move(event), call.caller.webview, std::move(target), handler});
+    HULL_TRY(id, m_listeners.add(std::move(event), call.caller.webview, std::move(target), handler));
     return Json(id);
 }
 
@@ -115,9 +111,7 @@ Result<Json> EventSection::unlisten(const Invocation& call)
 {
     HULL_TRY(event, event_name_arg(call));
     HULL_TRY(id, u32_arg(call, "eventId"));
-    std::erase_if(m_listeners, [&](const Listener& listener) {
-        return listener.id == id && listener.event == event && listener.webview == call.caller.webview;
-    });
+    m_listeners.remove(id, event, call.caller.webview);
     return Json();
 }
 
@@ -137,13 +131,10 @@ Result<Json> EventSection::emit(const Invocation& call, Addressing addressing)
 void EventSection::deliver(std::string_view event, const EventTarget& addressed, const Json& payload)
 {
     // Listeners of web views that have gone since can never be reached again.
-    const std::vector<std::string> open = m_backend.window_labels();
-    std::erase_if(m_listeners, [&](const Listener& listener) {
-        return std::find(open.begin(), open.end(), listener.webview) == open.end();
-    });
+    m_listeners.keep_only(m_backend.window_labels());
     // The listeners that hear it, web view by web view; the payload is written out once for them all.
     std::vector<std::pair<std::string_view, Json>> hearing;
-    for (const Listener& listener : m_listeners) {
+    for (const Listener& listener : m_listeners.listeners()) {
         if (listener.event != event || !hears(listener.target, addressed))
             continue;
         auto webview =
@@ -159,9 +150,6 @@ void EventSection::deliver(std::string_view event, const EventTarget& addressed,
         m_backend.evaluate_script(webview, delivery_script(event, listeners, payload_literal));
 }
 
-void EventSection::release_webview(std::string_view webview)
-{
-    std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == webview; });
-}
+void EventSection::release_webview(std::string_view webview) { m_listeners.release_webview(webview); }
 
 } // namespace hull

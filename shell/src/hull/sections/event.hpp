@@ -5,23 +5,12 @@
 // running its callback there, __HULL_INTERNALS__.runCallback(handler, {event, id, payload}).
 
 #include "hull/backend.hpp"
+#include "hull/sections/listeners.hpp"
 #include "hull/sections/section.hpp"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace hull {
-
-// Whom an event is for, or which events a listener hears: anyone, or the window or web view with one
-// label. A listener that hears any target takes every event of its name; an event for any target
-// reaches every listener of its name; otherwise the labels must agree.
-struct EventTarget {
-    enum class Kind { any, label };
-    Kind kind = Kind::any;
-    std::string label;
-    bool operator==(const EventTarget&) const = default;
-};
 
 // Event names hold only letters, digits, '-', '/', ':' and '_', and at least one of them.
 [[nodiscard]] bool is_valid_event_name(std::string_view name);
@@ -38,14 +27,6 @@ public:
     void release_webview(std::string_view webview) override;
 
 private:
-    struct Listener {
-        std::uint32_t id;
-        std::string event;
-        std::string webview; // where its callback lives
-        EventTarget target;
-        std::uint32_t handler;
-    };
-
     enum class Addressing { everyone, target_argument };
 
     [[nodiscard]] Result<Json> listen(const Invocation& call);
@@ -53,8 +34,7 @@ private:
     [[nodiscard]] Result<Json> emit(const Invocation& call, Addressing addressing);
 
     Backend& m_backend;
-    std::vector<Listener> m_listeners; // in the order they were registered, which is the delivery order
-    std::uint32_t m_last_id = 0;
+    ListenerTable m_listeners;
 };
 
 } // namespace hull

@@ -111,9 +111,9 @@ MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& back
     , m_resources(std::move(resources))
     , m_backend(backend)
     , m_events(events)
+    , m_bars(backend)
     , m_about(std::move(about))
 {
-    m_backend.on_menu_item_chosen([this](std::string_view window, const NodePtr& item) { chosen(window, item); });
 }
 
 void MenuSection::chosen(std::string_view window, const NodePtr& item)
@@ -472,7 +472,7 @@ Result<Json> MenuSection::set_as_app_menu(const Invocation& call)
         HULL_TRY(node, node_with(call, "items", &holds_items));
         menu = std::move(node);
     }
-    m_backend.set_app_menu(menu);
+    m_bars.set_app_menu(menu);
     return Json();
 }
 
@@ -484,7 +484,7 @@ Result<Json> MenuSection::set_as_window_menu(const Invocation& call)
         HULL_TRY(node, node_with(call, "items", &holds_items));
         menu = std::move(node);
     }
-    if (auto set = m_backend.set_window_menu(window, menu); !set)
+    if (auto set = m_bars.set_window_menu(window, menu); !set)
         return invalid_arg(call, "window", "there is no window `" + window + "`");
     return Json();
 }

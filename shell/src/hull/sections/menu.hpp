@@ -37,6 +37,7 @@
 #include "hull/backend.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/event.hpp"
+#include "hull/sections/menu_bars.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/section.hpp"
 
@@ -72,11 +73,16 @@ struct GivenIcon {
 
 class MenuSection final : public Section {
 public:
-    MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events, AboutInfo about);
-
-private:
     using NodePtr = std::shared_ptr<MenuNode>;
 
+    MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events, AboutInfo about);
+
+    // The item `item` was chosen on screen in the window `window` (the backend's menu listener).
+    void chosen(std::string_view window, const NodePtr& item);
+    // The menu bar a window opening now starts with (see menu_bars.hpp).
+    [[nodiscard]] NodePtr menu_bar_for_new_window(std::string_view window) { return m_bars.for_new_window(window); }
+
+private:
     void make(const Invocation& call, Later answer);
     [[nodiscard]] Result<Json> add_items(const Invocation& call, std::optional<std::size_t> position);
     [[nodiscard]] Result<Json> remove(const Invocation& call);
@@ -126,12 +132,12 @@ private:
     // The window a call names in `key`, or the caller's own.
     [[nodiscard]] Result<std::string> window_arg(const Invocation& call) const;
 
-    void chosen(std::string_view window, const NodePtr& item);
     [[nodiscard]] std::string next_id();
 
     std::shared_ptr<ResourceTable> m_resources;
     Backend& m_backend;
     EventSection& m_events;
+    MenuBars m_bars;
     const AboutInfo m_about;
     std::uint64_t m_last_generated_id = 0;
     std::uint64_t m_last_icon_call = 0;

@@ -19,13 +19,6 @@ Sections::Sections(std::vector<SectionPtr> sections)
 {
 }
 
-Section* Sections::find(std::string_view name)
-{
-    const auto it =
-        std::ranges::find_if(m_sections, [&](const SectionPtr& section) { return section->name() == name; });
-    return it == m_sections.end() ? nullptr : it->get();
-}
-
 Status Sections::start(Backend& backend, const Json& settings)
 {
     for (const SectionPtr& section : m_sections) {
@@ -61,8 +54,8 @@ std::vector<std::string_view> Sections::document_scripts() const
     return scripts;
 }
 
-std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application, const Config& config,
-                                            const PackageInfo& package, Backend& backend)
+SectionList with_shell_sections(std::vector<SectionPtr> application, const Config& config, const PackageInfo& package,
+                                Backend& backend)
 {
     std::vector<SectionPtr> sections = std::move(application);
     sections.push_back(std::make_unique<PathSection>(std::string(config.identifier)));
@@ -76,10 +69,12 @@ std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application,
     auto resources = std::make_shared<ResourceTable>();
     sections.push_back(std::make_unique<ResourcesSection>(resources));
     sections.push_back(std::make_unique<ImageSection>(resources, backend));
-    sections.push_back(std::make_unique<MenuSection>(
-        resources, backend, event_section, AboutInfo{package.name, package.version.to_string()}));
+    auto menus = std::make_unique<MenuSection>(
+        resources, backend, event_section, AboutInfo{package.name, package.version.to_string()});
+    MenuSection& menu_section = *menus;
+    sections.push_back(std::move(menus));
     sections.push_back(std::make_unique<ChannelSection>());
-    return sections;
+    return SectionList{std::move(sections), event_section, menu_section};
 }
 
 bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder,

@@ -15,11 +15,27 @@
 
 namespace hull {
 
+class EventSection;
+class MenuSection;
+
+// Every section in routing order, and the shell's sections the core calls into itself by type: a drag
+// step is delivered through the event section, a chosen menu item and a new window's menu bar go
+// through the menu section. The references stay good while the sections live, wherever the list moves.
+struct SectionList {
+    std::vector<SectionPtr> all;
+    EventSection& events;
+    MenuSection& menus;
+};
+
 class Sections {
 public:
     // `sections` in their order: the first of a name answers its commands, and the document scripts
     // follow the same order.
     explicit Sections(std::vector<SectionPtr> sections);
+    explicit Sections(SectionList list)
+        : Sections(std::move(list.all))
+    {
+    }
 
     // Attaches every section to `backend`, then initialises each with its entry of `settings` (an
     // object keyed by section name). Stops at the first section that fails.
@@ -29,8 +45,6 @@ public:
     // untouched, when no section has that command.
     [[nodiscard]] bool route(const CommandName& name, const Invocation& call, Responder& responder);
 
-    // The first section named `name`, or nothing.
-    [[nodiscard]] Section* find(std::string_view name);
     // Tells every section that the page of the web view `webview` has gone away.
     void release_webview(std::string_view webview);
 
@@ -44,8 +58,8 @@ private:
 };
 
 // The application's sections followed by the shell's own, in the shell's fixed order.
-[[nodiscard]] std::vector<SectionPtr> with_shell_sections(std::vector<SectionPtr> application, const Config& config,
-                                                          const PackageInfo& package, Backend& backend);
+[[nodiscard]] SectionList with_shell_sections(std::vector<SectionPtr> application, const Config& config,
+                                              const PackageInfo& package, Backend& backend);
 
 // Runs the row of `section` named `command` and settles `responder` with its result, now or, for a
 // row that answers later, once its work is done and while the caller's page (as `pages` tells) is
