@@ -11,7 +11,7 @@ import json
 import os
 from pathlib import Path
 
-from harness import (App, Inspector, InspectorError, JSException, ProgramGone, WaitTimeout,
+from harness import (App, Inspector, InspectorError, JSException, Profile, ProgramGone, WaitTimeout,
                      wait_until)
 
 STORAGE_KEY = "vorn_max_range"
@@ -128,3 +128,15 @@ def web_processes(app: App) -> list[int]:
     names = dict(app.processes())
     return [pid for pid in process_tree(app.pid)[1:]
             if names.get(pid, "").startswith("WebKitWebProces")]
+
+
+def make_default_handler(profile: Profile, desktop_id: str, exec_line: str, types: list[str]) -> None:
+    """Installs a desktop entry that runs `exec_line` and makes it the profile's default handler of
+    `types` (MIME types and x-scheme-handler/... names), as a user's configuration would."""
+    applications = profile.data / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / desktop_id).write_text(
+        f"[Desktop Entry]\nType=Application\nName={desktop_id}\nNoDisplay=true\n"
+        f"Exec={exec_line}\nMimeType={';'.join(types)};\n")
+    (profile.config / "mimeapps.list").write_text(
+        "[Default Applications]\n" + "".join(f"{kind}={desktop_id}\n" for kind in types))

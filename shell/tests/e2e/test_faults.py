@@ -15,7 +15,7 @@ import time
 import pytest
 
 from harness import WaitTimeout, wait_until
-from lifecycle import drag_and_save, open_page, reopen_page, web_processes
+from lifecycle import drag_and_save, make_default_handler, open_page, reopen_page, web_processes
 
 # GLib's format for warnings, criticals and errors: "(vorn:1234): Gtk-WARNING **: ...".
 GLIB_COMPLAINT = re.compile(r"\b(WARNING|CRITICAL|ERROR) \*\*")
@@ -133,13 +133,7 @@ def test_programs_opened_for_the_page_end_on_the_usual_signals(vorn, profile):
                        f"grep '^SigBlk:' /proc/self/status > '{report}.tmp'\n"
                        f"mv '{report}.tmp' '{report}'\n")
     handler.chmod(0o755)
-    applications = profile.data / "applications"
-    applications.mkdir()
-    (applications / "fake-mail.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Fake mail\n"
-        f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;\n")
-    (profile.config / "mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/mailto=fake-mail.desktop\n")
+    make_default_handler(profile, "fake-mail.desktop", f"{handler} %u", ["x-scheme-handler/mailto"])
 
     page = open_page(vorn())
     page.evaluate("__HULL__.core.invoke('plugin:opener|open_url', {url: 'mailto:a@example.org'})",

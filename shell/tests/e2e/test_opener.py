@@ -17,7 +17,7 @@ import pytest
 
 from fixtures.module_app import invoke, module_app, open_shell_page, outcome
 from harness import Profile, wait_until
-from lifecycle import is_engine_helper
+from lifecycle import is_engine_helper, make_default_handler
 
 CATCHER = Path(__file__).resolve().parent / "fixtures" / "url_catcher.sh"
 HANDLER_ID = "vorn-e2e-catcher.desktop"
@@ -30,13 +30,7 @@ HANDLED_TYPES = ["x-scheme-handler/https", "x-scheme-handler/http", "x-scheme-ha
 def register_catcher(profile: Profile, types: list[str] = HANDLED_TYPES) -> Path:
     """Makes the catcher the profile's default handler of `types`; returns the file it records into."""
     record = profile.root / "received.txt"
-    applications = profile.data / "applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / HANDLER_ID).write_text(
-        "[Desktop Entry]\nType=Application\nName=Address catcher\nNoDisplay=true\n"
-        f"Exec={CATCHER} {record} %u\nMimeType={';'.join(types)};\n")
-    (profile.config / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(f"{kind}={HANDLER_ID}\n" for kind in types))
+    make_default_handler(profile, HANDLER_ID, f"{CATCHER} {record} %u", types)
     return record
 
 

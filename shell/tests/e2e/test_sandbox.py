@@ -14,7 +14,8 @@ from pathlib import Path
 import pytest
 
 from harness import SYSTEM_PATH, App, Display, wait_until
-from lifecycle import close_by_button, is_engine_helper, open_page, process_tree, web_processes
+from lifecycle import (close_by_button, is_engine_helper, make_default_handler, open_page, process_tree,
+                       web_processes)
 
 SANDBOX_OFF = "hull: the web process runs without its sandbox: "
 
@@ -143,14 +144,8 @@ def test_without_a_session_bus_nothing_outlives_vorn(vorn_binary, profile):
                        f"printf '%s %s %s\\n' \"$blocked\" \"${{DBUS_SESSION_BUS_ADDRESS-unset}}\" \"$1\" "
                        f">> '{report}'\n")
     handler.chmod(0o755)
-    applications = profile.data / "applications"
-    applications.mkdir()
-    (applications / "fake-handler.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Fake handler\n"
-        f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;inode/directory;\n")
-    (profile.config / "mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/mailto=fake-handler.desktop\n"
-        "inode/directory=fake-handler.desktop\n")
+    make_default_handler(profile, "fake-handler.desktop", f"{handler} %u",
+                         ["x-scheme-handler/mailto", "inode/directory"])
     folder = profile.home / "reports"
     folder.mkdir()
     (folder / "summary.txt").write_text("numbers\n")
