@@ -15,11 +15,11 @@ using hull::Json;
 using hull::ResourceTable;
 
 struct Picture {
-    static constexpr std::string_view kind = "image";
+    static constexpr std::string_view resource_kind = "image";
     int value = 0;
 };
 struct Menu {
-    static constexpr std::string_view kind = "menu";
+    static constexpr std::string_view resource_kind = "menu";
 };
 
 std::string error_of(const hull::Result<std::shared_ptr<Picture>>& found) { return found ? "found" : found.error(); }

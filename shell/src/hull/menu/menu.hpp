@@ -72,7 +72,7 @@ struct AboutInfo {
 class MenuNode {
 public:
     // The node's kind in the resource table, for errors: "resource 4 is of kind `image`, not `menu`".
-    static constexpr std::string_view kind = "menu";
+    static constexpr std::string_view resource_kind = "menu";
 
     MenuNode(MenuKind node_type, std::string node_id)
         : type(node_type)

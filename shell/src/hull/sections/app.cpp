@@ -21,8 +21,8 @@ AppSection::AppSection(const Config& config, const PackageInfo& package)
                          {"hull_version", answer(std::string(shell_version))},
                          {"identifier", answer(std::string(config.identifier))},
                          {"bundle_type", answer(std::string(bundle_type))},
-                         {"register_listener", [this](const Invocation& call) { return register_listener(call); }},
-                         {"remove_listener", [this](const Invocation& call) { return remove_listener(call); }},
+                         {"register_listener", row<&AppSection::register_listener>(this)},
+                         {"remove_listener", row<&AppSection::remove_listener>(this)},
                      })
 {
 }

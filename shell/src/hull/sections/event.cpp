@@ -87,10 +87,10 @@ bool is_valid_event_name(std::string_view name)
 EventSection::EventSection(Backend& backend)
     : Section("event",
               {
-                  {"listen", [this](const Invocation& call) { return listen(call); }},
-                  {"unlisten", [this](const Invocation& call) { return unlisten(call); }},
-                  {"emit", [this](const Invocation& call) { return emit(call, Addressing::everyone); }},
-                  {"emit_to", [this](const Invocation& call) { return emit(call, Addressing::target_argument); }},
+                  {"listen", row<&EventSection::listen>(this)},
+                  {"unlisten", row<&EventSection::unlisten>(this)},
+                  {"emit", row<&EventSection::emit>(this, Addressing::everyone)},
+                  {"emit_to", row<&EventSection::emit>(this, Addressing::target_argument)},
               },
               {scripts::event})
     , m_backend(backend)

@@ -108,14 +108,11 @@ Invocation without_arguments(const Invocation& call) { return Invocation{call.co
 ImageSection::ImageSection(std::shared_ptr<ResourceTable> resources, Backend& backend)
     : Section("image",
               {
-                  {"new", [this](const Invocation& call) { return make(call); }},
-                  {"from_bytes", answers_later([this](const Invocation& call, Later answer) {
-                       from_bytes(call, std::move(answer));
-                   })},
-                  {"from_path",
-                   answers_later([this](const Invocation& call, Later answer) { from_path(call, std::move(answer)); })},
-                  {"rgba", [this](const Invocation& call) { return rgba(call); }},
-                  {"size", [this](const Invocation& call) { return size(call); }},
+                  {"new", row<&ImageSection::make>(this)},
+                  {"from_bytes", row<&ImageSection::from_bytes>(this)},
+                  {"from_path", row<&ImageSection::from_path>(this)},
+                  {"rgba", row<&ImageSection::rgba>(this)},
+                  {"size", row<&ImageSection::size>(this)},
               })
     , m_resources(std::move(resources))
     , m_backend(backend)

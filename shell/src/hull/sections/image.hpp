@@ -38,7 +38,7 @@ namespace hull {
 
 // An image as the resource table keeps it.
 struct ImageResource {
-    static constexpr std::string_view kind = "image";
+    static constexpr std::string_view resource_kind = "image";
     RgbaImage pixels;
     PageShare share; // the image and its pixel bytes, counted against its page
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace hull {
 namespace {
@@ -66,48 +67,127 @@ Result<std::size_t> position_arg(const Invocation& call)
 
 // The states page script reads and sets by name, each on the kinds of node that have it.
 constexpr NodeState<std::string> text_state{
-    "text", "text", &has_text, &MenuNode::text, [](const Invocation& call, std::string_view key) {
-        return string_arg(call, key);
-    }};
-constexpr NodeState<bool> enabled_state{"enabled state", "enabled", &has_state, &MenuNode::enabled, &bool_arg};
-constexpr NodeState<bool> checked_state{"checked state", "checked", &is_check, &MenuNode::checked, &bool_arg};
+    "text",
+    "text",
+    &has_text,
+    &MenuNode::text,
+    [](const Invocation& call, std::string_view key) { return string_arg(call, key); },
+    &Json::is_string,
+    "a string",
+};
+constexpr NodeState<bool> enabled_state{
+    "enabled state", "enabled", &has_state, &MenuNode::enabled, &bool_arg, &Json::is_boolean, "a boolean"};
+constexpr NodeState<bool> checked_state{"checked state",
+                                        "checked",
+                                        &is_check,
+                                        &MenuNode::checked,
+                                        &bool_arg,
+                                        &Json::is_boolean,
+                                        "a boolean",
+                                        "only a check item is checked"};
+// The states `new` takes as options, in the order they are checked.
+constexpr std::tuple node_states{text_state, enabled_state, checked_state};
+
+// Sets the state `state` of `node` from its option, when `options` give it.
+template <typename T>
+Status state_from_option(const Invocation& call, const Json& options, const NodeState<T>& state, MenuNode& node)
+{
+    const Json* value = member(options, state.argument);
+    if (!value)
+        return Ok{};
+    if (!(value->*state.option_fits)())
+        return wrong_type(call, "options", state.argument, *value, state.option_expected);
+    if (!state.has(node))
+        return invalid_arg(call,
+                           "options",
+                           state.option_refused.empty() ? describe(node) + " has no " + std::string(state.name)
+                                                        : std::string(state.option_refused));
+    node.*state.field = value->get<T>();
+    return Ok{};
+}
+
+// Which predefined item `node` is, from the `item` option; it takes that item's text and accelerator.
+Status predefined_from_options(const Invocation& call, const Json& options, MenuNode& node)
+{
+    const Json* item = member(options, "item");
+    if (!item || !item->is_string())
+        return invalid_arg(call,
+                           "options",
+                           "a predefined item names its `item`: separator, copy, cut, paste, "
+                           "select_all, undo, redo, minimize, maximize, close_window, quit or "
+                           "about");
+    const auto which = predefined_item_from_name(item->get<std::string>());
+    if (!which)
+        return invalid_arg(call, "options", "`" + item->get<std::string>() + "` is not a predefined item");
+    node.predefined = *which;
+    node.text = predefined_text(*which, node.about);
+    node.accelerator = predefined_accelerator(*which);
+    return Ok{};
+}
+
+// The accelerator of `node` from its option, when `options` give it.
+Status accelerator_from_options(const Invocation& call, const Json& options, MenuNode& node)
+{
+    const Json* value = member(options, "accelerator");
+    if (!value)
+        return Ok{};
+    if (!value->is_string())
+        return wrong_type(call, "options", "accelerator", *value, "a string");
+    if (!takes_accelerator(node))
+        return invalid_arg(call, "options", describe(node) + " has no accelerator");
+    auto accelerator = parse_accelerator(value->get<std::string>());
+    if (!accelerator)
+        return invalid_arg(call, "options", accelerator.error());
+    node.accelerator = std::move(accelerator).value();
+    return Ok{};
+}
+
+// Sets every state the options give, in the order of node_states; stops at the first refusal.
+Status states_from_options(const Invocation& call, const Json& options, MenuNode& node)
+{
+    Status outcome = Ok{};
+    const auto take = [&](const auto& state) {
+        if (outcome)
+            outcome = state_from_option(call, options, state, node);
+    };
+    std::apply([&](const auto&... state) { (take(state), ...); }, node_states);
+    return outcome;
+}
+
+// Where append and prepend put the items they add.
+constexpr std::optional<std::size_t> at_the_end;
+constexpr std::optional<std::size_t> at_the_top = 0;
 
 } // namespace
 
 MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& backend, EventSection& events,
                          AboutInfo about)
-    : Section(
-          "menu",
-          {
-              {"new", answers_later([this](const Invocation& call, Later answer) { make(call, std::move(answer)); })},
-              {"append", [this](const Invocation& call) { return add_items(call, std::nullopt); }},
-              {"prepend", [this](const Invocation& call) { return add_items(call, 0); }},
-              {"insert",
-               [this](const Invocation& call) -> Result<Json> {
-                   HULL_TRY(position, position_arg(call));
-                   return add_items(call, position);
-               }},
-              {"remove", [this](const Invocation& call) { return remove(call); }},
-              {"remove_at", [this](const Invocation& call) { return remove_at(call); }},
-              {"items", [this](const Invocation& call) { return items(call); }},
-              {"get", [this](const Invocation& call) { return get(call); }},
-              {"popup", [this](const Invocation& call) { return popup(call); }},
-              {"create_default", [this](const Invocation& call) { return create_default(call); }},
-              {"set_as_app_menu", [this](const Invocation& call) { return set_as_app_menu(call); }},
-              {"set_as_window_menu", [this](const Invocation& call) { return set_as_window_menu(call); }},
-              {"text", [this](const Invocation& call) { return read_state(call, text_state); }},
-              {"set_text", [this](const Invocation& call) { return write_state(call, text_state); }},
-              {"is_enabled", [this](const Invocation& call) { return read_state(call, enabled_state); }},
-              {"set_enabled", [this](const Invocation& call) { return write_state(call, enabled_state); }},
-              {"set_accelerator", [this](const Invocation& call) { return set_accelerator(call); }},
-              // Menus of another desktop's application menu bar; this one has no such place.
-              {"set_as_windows_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
-              {"set_as_help_menu_for_nsapp", [this](const Invocation& call) { return exists(call); }},
-              {"is_checked", [this](const Invocation& call) { return read_state(call, checked_state); }},
-              {"set_checked", [this](const Invocation& call) { return write_state(call, checked_state); }},
-              {"set_icon",
-               answers_later([this](const Invocation& call, Later answer) { set_icon(call, std::move(answer)); })},
-          })
+    : Section("menu",
+              {
+                  {"new", row<&MenuSection::make>(this)},
+                  {"append", row<&MenuSection::add_items>(this, at_the_end)},
+                  {"prepend", row<&MenuSection::add_items>(this, at_the_top)},
+                  {"insert", row<&MenuSection::insert>(this)},
+                  {"remove", row<&MenuSection::remove>(this)},
+                  {"remove_at", row<&MenuSection::remove_at>(this)},
+                  {"items", row<&MenuSection::items>(this)},
+                  {"get", row<&MenuSection::get>(this)},
+                  {"popup", row<&MenuSection::popup>(this)},
+                  {"create_default", row<&MenuSection::create_default>(this)},
+                  {"set_as_app_menu", row<&MenuSection::set_as_app_menu>(this)},
+                  {"set_as_window_menu", row<&MenuSection::set_as_window_menu>(this)},
+                  {"text", row<&MenuSection::read_state<std::string>>(this, text_state)},
+                  {"set_text", row<&MenuSection::write_state<std::string>>(this, text_state)},
+                  {"is_enabled", row<&MenuSection::read_state<bool>>(this, enabled_state)},
+                  {"set_enabled", row<&MenuSection::write_state<bool>>(this, enabled_state)},
+                  {"set_accelerator", row<&MenuSection::set_accelerator>(this)},
+                  // Menus of another desktop's application menu bar; this one has no such place.
+                  {"set_as_windows_menu_for_nsapp", row<&MenuSection::exists>(this)},
+                  {"set_as_help_menu_for_nsapp", row<&MenuSection::exists>(this)},
+                  {"is_checked", row<&MenuSection::read_state<bool>>(this, checked_state)},
+                  {"set_checked", row<&MenuSection::write_state<bool>>(this, checked_state)},
+                  {"set_icon", row<&MenuSection::set_icon>(this)},
+              })
     , m_resources(std::move(resources))
     , m_backend(backend)
     , m_events(events)
@@ -289,53 +369,10 @@ Result<MenuSection::NodeInMaking> MenuSection::start_node(const Invocation& call
     auto node = std::make_shared<MenuNode>(*kind, std::move(id));
     node->about = m_about;
     HULL_CHECK(count_against_page(call, *node));
-
-    if (*kind == MenuKind::predefined) {
-        const Json* item = member(options, "item");
-        if (!item || !item->is_string())
-            return invalid_arg(call,
-                               "options",
-                               "a predefined item names its `item`: separator, copy, cut, paste, "
-                               "select_all, undo, redo, minimize, maximize, close_window, quit or "
-                               "about");
-        const auto which = predefined_item_from_name(item->get<std::string>());
-        if (!which)
-            return invalid_arg(call, "options", "`" + item->get<std::string>() + "` is not a predefined item");
-        node->predefined = *which;
-        node->text = predefined_text(*which, m_about);
-        node->accelerator = predefined_accelerator(*which);
-    }
-    if (const Json* value = member(options, "text")) {
-        if (!value->is_string())
-            return wrong_type(call, "options", "text", *value, "a string");
-        if (!has_text(*node))
-            return invalid_arg(call, "options", describe(*node) + " has no text");
-        node->text = value->get<std::string>();
-    }
-    if (const Json* value = member(options, "enabled")) {
-        if (!value->is_boolean())
-            return wrong_type(call, "options", "enabled", *value, "a boolean");
-        if (!has_state(*node))
-            return invalid_arg(call, "options", describe(*node) + " has no enabled state");
-        node->enabled = value->get<bool>();
-    }
-    if (const Json* value = member(options, "checked")) {
-        if (!value->is_boolean())
-            return wrong_type(call, "options", "checked", *value, "a boolean");
-        if (*kind != MenuKind::check)
-            return invalid_arg(call, "options", "only a check item is checked");
-        node->checked = value->get<bool>();
-    }
-    if (const Json* value = member(options, "accelerator")) {
-        if (!value->is_string())
-            return wrong_type(call, "options", "accelerator", *value, "a string");
-        if (!takes_accelerator(*node))
-            return invalid_arg(call, "options", describe(*node) + " has no accelerator");
-        auto accelerator = parse_accelerator(value->get<std::string>());
-        if (!accelerator)
-            return invalid_arg(call, "options", accelerator.error());
-        node->accelerator = std::move(accelerator).value();
-    }
+    if (*kind == MenuKind::predefined)
+        HULL_CHECK(predefined_from_options(call, options, *node));
+    HULL_CHECK(states_from_options(call, options, *node));
+    HULL_CHECK(accelerator_from_options(call, options, *node));
     NodeInMaking making{node, {}, std::nullopt};
     if (const Json* value = member(options, "icon")) {
         if (*kind != MenuKind::icon)
@@ -392,6 +429,12 @@ Result<Json> MenuSection::add_items(const Invocation& call, std::optional<std::s
         return invalid_arg(call, "items", added.error());
     m_backend.menu_changed(*menu);
     return Json();
+}
+
+Result<Json> MenuSection::insert(const Invocation& call)
+{
+    HULL_TRY(position, position_arg(call));
+    return add_items(call, position);
 }
 
 Result<Json> MenuSection::remove(const Invocation& call)

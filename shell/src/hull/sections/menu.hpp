@@ -54,8 +54,9 @@ namespace hull {
 inline constexpr std::string_view menu_event_name = "hull://menu";
 
 // A state of a node that page script reads and sets by name (its text, whether it is enabled or
-// checked): what errors call it, the setter's argument, the kinds that have it, where it is kept and
-// how the argument is read.
+// checked), and may give as an option of `new`: what errors call it, the setter's argument and the
+// option's name, the kinds that have it, where it is kept, how the argument is read, what an option's
+// value must be, and the refusal of the option on a kind without it (empty: "<node> has no <name>").
 template <typename T>
 struct NodeState {
     std::string_view name;
@@ -63,6 +64,9 @@ struct NodeState {
     bool (*has)(const MenuNode&);
     T MenuNode::*field;
     Result<T> (*read)(const Invocation&, std::string_view);
+    bool (Json::*option_fits)() const noexcept;
+    std::string_view option_expected;
+    std::string_view option_refused = {};
 };
 
 // An icon as a call gave it: ready to show, or an encoded image still to be decoded.
@@ -85,6 +89,7 @@ public:
 private:
     void make(const Invocation& call, Later answer);
     [[nodiscard]] Result<Json> add_items(const Invocation& call, std::optional<std::size_t> position);
+    [[nodiscard]] Result<Json> insert(const Invocation& call);
     [[nodiscard]] Result<Json> remove(const Invocation& call);
     [[nodiscard]] Result<Json> remove_at(const Invocation& call);
     [[nodiscard]] Result<Json> items(const Invocation& call);

@@ -48,11 +48,8 @@ SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions)
 OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
     : Section("opener",
               {
-                  {"open_url",
-                   answers_later([this](const Invocation& call, Later answer) { open_url(call, std::move(answer)); })},
-                  {"reveal_item_in_dir", answers_later([this](const Invocation& call, Later answer) {
-                       reveal_item_in_dir(call, std::move(answer));
-                   })},
+                  {"open_url", row<&OpenerSection::open_url>(this)},
+                  {"reveal_item_in_dir", row<&OpenerSection::reveal_item_in_dir>(this)},
               },
               document_scripts_for(options))
     , m_actions(std::move(actions))

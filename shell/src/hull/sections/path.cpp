@@ -56,38 +56,36 @@ Result<Json> on_join(const Invocation& call)
     return Json(paths::join(parts));
 }
 
+} // namespace
+
 // The environment is read only when a command needs it, since reading it touches the file system.
-Result<Json> on_resolve(const Invocation& call, const PathSection::EnvironmentSource& environment)
+Result<Json> PathSection::resolve(const Invocation& call) const
 {
     HULL_TRY(parts, string_list_arg(call, "paths"));
     std::string working_directory;
     if (std::none_of(parts.begin(), parts.end(), [](const std::string& part) { return paths::is_absolute(part); })) {
-        working_directory = environment().working_directory;
+        working_directory = m_environment().working_directory;
         if (working_directory.empty())
             return Error{"cannot resolve a relative path: the current directory is not known"};
     }
     return Json(paths::resolve(parts, working_directory));
 }
 
-Result<Json> on_resolve_directory(const Invocation& call, std::string_view identifier,
-                                  const PathSection::EnvironmentSource& environment)
+Result<Json> PathSection::resolve_directory(const Invocation& call) const
 {
     HULL_TRY(kind, directory_arg(call));
     HULL_TRY(relative, optional_string_arg(call, "path"));
     if (relative && paths::is_absolute(*relative))
         return invalid_arg(call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory");
-    HULL_TRY(folder, base_directory(kind, identifier, environment()));
+    HULL_TRY(folder, base_directory(kind, m_identifier, m_environment()));
     return Json(relative ? paths::join({folder, *relative}) : folder);
 }
-
-} // namespace
 
 PathSection::PathSection(std::string identifier, EnvironmentSource environment)
     : Section("path",
               {
-                  {"resolve_directory",
-                   [this](const Invocation& call) { return on_resolve_directory(call, m_identifier, m_environment); }},
-                  {"resolve", [this](const Invocation& call) { return on_resolve(call, m_environment); }},
+                  {"resolve_directory", row<&PathSection::resolve_directory>(this)},
+                  {"resolve", row<&PathSection::resolve>(this)},
                   {"normalize", on_path<paths::normalize>},
                   {"join", on_join},
                   {"dirname", on_path<paths::dirname>},

@@ -19,6 +19,9 @@ public:
     explicit PathSection(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
 
 private:
+    [[nodiscard]] Result<Json> resolve(const Invocation& call) const;
+    [[nodiscard]] Result<Json> resolve_directory(const Invocation& call) const;
+
     std::string m_identifier;
     EnvironmentSource m_environment;
 };

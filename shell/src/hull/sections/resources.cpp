@@ -67,16 +67,18 @@ Result<PageShare> ResourceTable::take_share(std::string_view webview, std::size_
 ResourcesSection::ResourcesSection(std::shared_ptr<ResourceTable> table)
     : Section("resources",
               {
-                  {"close",
-                   [this](const Invocation& call) -> Result<Json> {
-                       HULL_TRY(id, u32_arg(call, "rid"));
-                       if (auto closed = m_table->close(call.caller.webview, id); !closed)
-                           return invalid_arg(call, "rid", closed.error());
-                       return Json();
-                   }},
+                  {"close", row<&ResourcesSection::close>(this)},
               })
     , m_table(std::move(table))
 {
+}
+
+Result<Json> ResourcesSection::close(const Invocation& call)
+{
+    HULL_TRY(id, u32_arg(call, "rid"));
+    if (auto closed = m_table->close(call.caller.webview, id); !closed)
+        return invalid_arg(call, "rid", closed.error());
+    return Json();
 }
 
 } // namespace hull

@@ -27,18 +27,18 @@ class ResourceTable {
 public:
     // Keeps `object` for the web view `webview` and returns its new id; fails only once every id of
     // the run has been handed out. `T` names its kind for errors: `static constexpr std::string_view
-    // kind = "image";`.
+    // resource_kind = "image";`.
     template <typename T>
     [[nodiscard]] Result<ResourceId> add(std::string_view webview, std::shared_ptr<T> object)
     {
-        return add_entry(webview, T::kind, std::move(object));
+        return add_entry(webview, T::resource_kind, std::move(object));
     }
 
     // The object `id` of `webview`, when it is open there and of kind `T`.
     template <typename T>
     [[nodiscard]] Result<std::shared_ptr<T>> get(std::string_view webview, ResourceId id) const
     {
-        HULL_TRY(entry, find(webview, id, T::kind));
+        HULL_TRY(entry, find(webview, id, T::resource_kind));
         return std::static_pointer_cast<T>(entry->object);
     }
 
@@ -88,6 +88,8 @@ public:
     void release_webview(std::string_view webview) override { m_table->release_webview(webview); }
 
 private:
+    [[nodiscard]] Result<Json> close(const Invocation& call);
+
     std::shared_ptr<ResourceTable> m_table;
 };
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -89,6 +90,23 @@ private:
 };
 
 using SectionPtr = std::unique_ptr<Section>;
+
+// A row that runs the member function `run` of `section`, so a table row is one line:
+// {"items", row<&MenuSection::items>(this)}. A member that takes a Later answers later. `bound` go to
+// the member after the call, for rows that share one:
+// {"emit_to", row<&EventSection::emit>(this, Addressing::target_argument)}.
+template <auto run, typename Owner, typename... Bound>
+[[nodiscard]] std::variant<Handler, AnswersLater> row(Owner* section, Bound... bound)
+{
+    if constexpr (std::is_invocable_v<decltype(run), Owner&, const Invocation&, Later>) {
+        static_assert(sizeof...(Bound) == 0, "a row that answers later takes the call and its answer only");
+        return answers_later(
+            [section](const Invocation& call, Later answer) { std::invoke(run, *section, call, std::move(answer)); });
+    } else {
+        return Handler(
+            [section, bound...](const Invocation& call) { return std::invoke(run, *section, call, bound...); });
+    }
+}
 
 // A handler that acts through `backend`: for sections whose every answer comes from the desktop.
 [[nodiscard]] inline Handler with_backend(Backend& backend, Result<Json> (*run)(const Invocation&, Backend&))
