@@ -8,6 +8,7 @@
 #include "hull/gtk/appearance.hpp"
 
 #include "hull/gtk/process.hpp"
+#include "hull/gtk/signal.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -52,7 +53,7 @@ DesktopAppearance::DesktopAppearance()
     const char* forced = g_getenv("GTK_THEME");
     m_facts.forced_name = forced ? forced : "";
     m_theme_name_handler =
-        g_signal_connect(m_settings, "notify::gtk-theme-name", G_CALLBACK(&DesktopAppearance::on_theme_name), this);
+        connect_member<&DesktopAppearance::on_theme_name>(m_settings, "notify::gtk-theme-name", this);
     apply();
 }
 
@@ -69,7 +70,7 @@ void DesktopAppearance::ask_portal()
     // Without a session bus (start-up then set the address to one that fails, see process.cpp) there
     // is no portal to ask, and asking would only fail.
     if (m_settings && !owns_session_bus_variable())
-        g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), &DesktopAppearance::on_bus, this);
+        g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), member_callback<&DesktopAppearance::on_bus>(), this);
 }
 
 DesktopAppearance::~DesktopAppearance()
@@ -114,7 +115,7 @@ void DesktopAppearance::use_bus(GDBusConnection* bus)
                                                         portal_path,
                                                         appearance_namespace,
                                                         G_DBUS_SIGNAL_FLAGS_NONE,
-                                                        &DesktopAppearance::on_setting_changed,
+                                                        member_callback<&DesktopAppearance::on_setting_changed>(),
                                                         this,
                                                         nullptr);
     read_portal("ReadOne");
@@ -132,7 +133,7 @@ void DesktopAppearance::read_portal(const char* method)
                            G_DBUS_CALL_FLAGS_NONE,
                            portal_timeout_ms,
                            m_cancellable.get(),
-                           &DesktopAppearance::on_read,
+                           member_callback<&DesktopAppearance::on_read>(),
                            this);
 }
 
@@ -149,35 +150,34 @@ void DesktopAppearance::take_portal_value(GVariant* value)
     apply();
 }
 
-void DesktopAppearance::on_bus(GObject*, GAsyncResult* result, gpointer self)
+void DesktopAppearance::on_bus(GObject*, GAsyncResult* result)
 {
     GErrorHolder error;
     GDBusConnection* bus = g_bus_get_finish(result, error.out());
     if (!bus)
         return; // cancelled (the object is gone) or no bus: GTK's settings decide
-    static_cast<DesktopAppearance*>(self)->use_bus(bus);
+    use_bus(bus);
 }
 
-void DesktopAppearance::on_read(GObject* bus, GAsyncResult* result, gpointer self)
+void DesktopAppearance::on_read(GObject* bus, GAsyncResult* result)
 {
     GErrorHolder error;
     const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
     if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return;
-    auto* appearance = static_cast<DesktopAppearance*>(self);
     if (!reply) {
         // A portal of the first version has only Read. Any other failure (no portal, no such
         // setting) leaves the decision to GTK's settings.
         if (error.matches(G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD))
-            appearance->read_portal("Read");
+            read_portal("Read");
         return;
     }
     GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
-    appearance->take_portal_value(value.get());
+    take_portal_value(value.get());
 }
 
 void DesktopAppearance::on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                           GVariant* parameters, gpointer self)
+                                           GVariant* parameters)
 {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
         return;
@@ -186,18 +186,17 @@ void DesktopAppearance::on_setting_changed(GDBusConnection*, const gchar*, const
     g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
     const GVariantPtr owned(value);
     if (g_strcmp0(key, color_scheme_key) == 0)
-        static_cast<DesktopAppearance*>(self)->take_portal_value(owned.get());
+        take_portal_value(owned.get());
 }
 
 // The desktop changed GTK's theme (XSETTINGS, GSettings): a new fact.
-void DesktopAppearance::on_theme_name(GObject*, GParamSpec*, gpointer self)
+void DesktopAppearance::on_theme_name(GObject*, GParamSpec*)
 {
-    auto* appearance = static_cast<DesktopAppearance*>(self);
-    if (appearance->m_applying)
+    if (m_applying)
         return;
-    appearance->m_facts.name = string_setting(appearance->m_settings, theme_name_property);
-    appearance->m_name_replaced = false;
-    appearance->apply();
+    m_facts.name = string_setting(m_settings, theme_name_property);
+    m_name_replaced = false;
+    apply();
 }
 
 } // namespace hull::gtk

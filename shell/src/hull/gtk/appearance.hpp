@@ -34,11 +34,11 @@ private:
     void read_portal(const char* method);
     void take_portal_value(GVariant* value);
 
-    static void on_bus(GObject*, GAsyncResult* result, gpointer self);
-    static void on_read(GObject* bus, GAsyncResult* result, gpointer self);
-    static void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                   GVariant* parameters, gpointer self);
-    static void on_theme_name(GObject*, GParamSpec*, gpointer self);
+    void on_bus(GObject*, GAsyncResult* result);
+    void on_read(GObject* bus, GAsyncResult* result);
+    void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                            GVariant* parameters);
+    void on_theme_name(GObject*, GParamSpec*);
 
     GtkSettings* m_settings = nullptr; // GTK's, for the default screen
     ThemeFacts m_facts;

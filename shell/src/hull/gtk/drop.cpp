@@ -7,6 +7,9 @@
 
 #include "hull/gtk/drop.hpp"
 
+#include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/signal.hpp"
+
 #include <array>
 #include <string_view>
 
@@ -26,10 +29,8 @@ GdkAtom offered_target(GdkDragContext* context)
     for (std::string_view wanted : wanted_targets) {
         for (GList* item = gdk_drag_context_list_targets(context); item; item = item->next) {
             auto* atom = static_cast<GdkAtom>(item->data);
-            gchar* name = gdk_atom_name(atom);
-            const bool match = name && wanted == name;
-            g_free(name);
-            if (match)
+            const GCharPtr name(gdk_atom_name(atom));
+            if (name && wanted == name.get())
                 return atom;
         }
     }
@@ -40,15 +41,11 @@ std::string selection_text(GtkSelectionData* data)
 {
     if (gtk_selection_data_get_length(data) <= 0)
         return {};
-    gchar* name = gdk_atom_name(gtk_selection_data_get_target(data));
-    const bool uri_list = name && std::string_view(name) == "text/uri-list";
-    g_free(name);
+    const GCharPtr name(gdk_atom_name(gtk_selection_data_get_target(data)));
+    const bool uri_list = name && std::string_view(name.get()) == "text/uri-list";
     if (!uri_list) {
-        if (guchar* text = gtk_selection_data_get_text(data)) {
-            std::string result(reinterpret_cast<const char*>(text));
-            g_free(text);
-            return result;
-        }
+        if (const GlibPtr<guchar, g_free> text{gtk_selection_data_get_text(data)})
+            return std::string(reinterpret_cast<const char*>(text.get()));
     }
     return std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
                        static_cast<std::size_t>(gtk_selection_data_get_length(data)));
@@ -60,17 +57,23 @@ DropTarget::DropTarget(GtkWidget* widget, std::function<void(const DragEvent&)> 
     : m_widget(widget)
     , m_on_drag(std::move(on_drag))
 {
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(&DropTarget::on_motion), this);
-    g_signal_connect(widget, "drag-leave", G_CALLBACK(&DropTarget::on_leave), this);
-    g_signal_connect(widget, "drag-drop", G_CALLBACK(&DropTarget::on_drop), this);
-    g_signal_connect(widget, "drag-data-received", G_CALLBACK(&DropTarget::on_data), this);
+    connect_member<&DropTarget::on_motion>(widget, "drag-motion", this);
+    connect_member<&DropTarget::on_leave>(widget, "drag-leave", this);
+    connect_member<&DropTarget::on_drop>(widget, "drag-drop", this);
+    connect_member<&DropTarget::on_data>(widget, "drag-data-received", this);
 }
 
 DropTarget::~DropTarget()
 {
+    cancel_leave();
+    g_signal_handlers_disconnect_by_data(m_widget, this);
+}
+
+void DropTarget::cancel_leave()
+{
     if (m_leave_source)
         g_source_remove(m_leave_source);
-    g_signal_handlers_disconnect_by_data(m_widget, this);
+    m_leave_source = 0;
 }
 
 void DropTarget::report(DragPhase phase, std::string offered)
@@ -84,74 +87,63 @@ void DropTarget::forget_drag()
     m_requested = m_entered = m_dropping = false;
 }
 
-gboolean DropTarget::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer self)
+gboolean DropTarget::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time)
 {
-    auto* target = static_cast<DropTarget*>(self);
-    if (target->m_leave_source) {
-        // Back over the view before the idle ran: the same drag goes on.
-        g_source_remove(target->m_leave_source);
-        target->m_leave_source = 0;
+    cancel_leave(); // back over the view before the idle ran: the same drag goes on
+    if (context != m_context) {
+        if (m_entered)
+            report(DragPhase::leave);
+        forget_drag();
+        m_context = context;
     }
-    if (context != target->m_context) {
-        if (target->m_entered)
-            target->report(DragPhase::leave);
-        target->forget_drag();
-        target->m_context = context;
-    }
-    target->m_x = x;
-    target->m_y = y;
+    m_x = x;
+    m_y = y;
     const GdkAtom wanted = offered_target(context);
     if (wanted == GDK_NONE) {
         gdk_drag_status(context, GdkDragAction(0), time);
         return TRUE;
     }
-    if (!target->m_requested) {
-        target->m_requested = true;
+    if (!m_requested) {
+        m_requested = true;
         gtk_drag_get_data(widget, context, wanted, time);
-    } else if (target->m_entered) {
-        target->report(DragPhase::over);
+    } else if (m_entered) {
+        report(DragPhase::over);
     }
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     return TRUE;
 }
 
-void DropTarget::on_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer self)
+void DropTarget::on_leave(GtkWidget* widget, GdkDragContext*, guint)
 {
     g_signal_stop_emission_by_name(widget, "drag-leave");
-    auto* target = static_cast<DropTarget*>(self);
-    if (!target->m_leave_source)
-        target->m_leave_source = g_idle_add(&DropTarget::on_left, self);
+    if (!m_leave_source)
+        m_leave_source = g_idle_add(member_callback<&DropTarget::on_left>(), this);
 }
 
-gboolean DropTarget::on_left(gpointer self)
+gboolean DropTarget::on_left()
 {
-    auto* target = static_cast<DropTarget*>(self);
-    target->m_leave_source = 0;
-    if (target->m_dropping)
+    m_leave_source = 0;
+    if (m_dropping)
         return G_SOURCE_REMOVE; // not a leave: a drop, waiting for its data
-    if (target->m_entered)
-        target->report(DragPhase::leave);
-    target->forget_drag();
+    if (m_entered)
+        report(DragPhase::leave);
+    forget_drag();
     return G_SOURCE_REMOVE;
 }
 
-gboolean DropTarget::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer self)
+gboolean DropTarget::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time)
 {
-    auto* target = static_cast<DropTarget*>(self);
-    if (target->m_leave_source) {
-        g_source_remove(target->m_leave_source);
-        target->m_leave_source = 0;
-    }
-    target->m_context = context;
-    target->m_x = x;
-    target->m_y = y;
-    target->m_dropping = true;
-    target->m_drop_time = time;
+    cancel_leave();
+    m_context = context;
+    m_x = x;
+    m_y = y;
+    m_dropping = true;
+    m_drop_time = time;
     // The data is asked for again at the drop: the source may say something other than at the start.
     const GdkAtom wanted = offered_target(context);
     if (wanted == GDK_NONE) {
         gtk_drag_finish(context, FALSE, FALSE, time);
-        target->forget_drag();
+        forget_drag();
         return TRUE;
     }
     gtk_drag_get_data(widget, context, wanted, time);
@@ -159,24 +151,23 @@ gboolean DropTarget::on_drop(GtkWidget* widget, GdkDragContext* context, gint x,
 }
 
 void DropTarget::on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                         guint time, gpointer self)
+                         guint time)
 {
     g_signal_stop_emission_by_name(widget, "drag-data-received");
-    auto* target = static_cast<DropTarget*>(self);
-    if (context != target->m_context)
+    if (context != m_context)
         return; // an answer for a drag that has ended
     std::string offered = selection_text(data);
-    if (target->m_dropping) {
-        if (!target->m_entered)
-            target->report(DragPhase::enter, offered);
-        target->report(DragPhase::drop, std::move(offered));
-        gtk_drag_finish(context, TRUE, FALSE, time ? time : target->m_drop_time);
-        target->forget_drag();
+    if (m_dropping) {
+        if (!m_entered)
+            report(DragPhase::enter, offered);
+        report(DragPhase::drop, std::move(offered));
+        gtk_drag_finish(context, TRUE, FALSE, time ? time : m_drop_time);
+        forget_drag();
         return;
     }
-    if (!target->m_entered) {
-        target->m_entered = true;
-        target->report(DragPhase::enter, std::move(offered));
+    if (!m_entered) {
+        m_entered = true;
+        report(DragPhase::enter, std::move(offered));
     }
 }
 

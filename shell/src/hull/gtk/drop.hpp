@@ -22,13 +22,14 @@ public:
 private:
     void report(DragPhase phase, std::string offered = {});
     void forget_drag();
+    // Drops the "leave" waiting in an idle, if any.
+    void cancel_leave();
 
-    static gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
-    static void on_leave(GtkWidget*, GdkDragContext* context, guint time, gpointer self);
-    static gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
-    static void on_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint info,
-                        guint time, gpointer self);
-    static gboolean on_left(gpointer self);
+    gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time);
+    void on_leave(GtkWidget*, GdkDragContext* context, guint time);
+    gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time);
+    void on_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint info, guint time);
+    gboolean on_left();
 
     GtkWidget* m_widget;
     std::function<void(const DragEvent&)> m_on_drag;

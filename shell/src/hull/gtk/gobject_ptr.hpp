@@ -1,10 +1,12 @@
 #pragma once
 
-// Owning holders for what GLib hands out (objects, boxed values, errors, variant builders), so every
-// early return releases what it took and no reference is dropped by hand.
+// Owning holders for what GLib hands out (objects, boxed values, lists, errors, variant builders) and
+// for C++ values handed to GLib as user data, so every early return releases what it took and no
+// reference is dropped or value deleted by hand.
 
 #include <glib-object.h>
 #include <memory>
+#include <utility>
 
 namespace hull::gtk {
 
@@ -28,6 +30,8 @@ using GObjectPtr = GlibPtr<T, g_object_unref>;
 using GCharPtr = GlibPtr<char, g_free>;
 using GBytesPtr = GlibPtr<GBytes, g_bytes_unref>;
 using GVariantPtr = GlibPtr<GVariant, g_variant_unref>;
+// A list whose elements belong to someone else (the container that listed its children).
+using GListPtr = GlibPtr<GList, g_list_free>;
 
 // A new reference to `object`, owned.
 template <typename T>
@@ -35,6 +39,22 @@ template <typename T>
 {
     return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
+
+// A new reference to `object`, shared by every copy: for a task that must be copyable (std::function).
+template <typename T>
+[[nodiscard]] std::shared_ptr<T> shared_ref(T* object)
+{
+    return std::shared_ptr<T>(static_cast<T*>(g_object_ref(object)), [](T* held) { g_object_unref(held); });
+}
+
+// A C++ value handed to GLib as user data with a destroy notify: GLib keeps the value and deletes it
+// through `destroy` when it is done with it.
+template <typename T>
+struct Boxed {
+    [[nodiscard]] static gpointer make(T value) { return new T(std::move(value)); }
+    [[nodiscard]] static T& of(gpointer held) { return *static_cast<T*>(held); }
+    static void destroy(gpointer held) { delete static_cast<T*>(held); }
+};
 
 // Receives the GError of a GLib call (pass `out()`) and frees it.
 class GErrorHolder {

@@ -1,8 +1,8 @@
 // The GTK 3 / WebKitGTK 4.1 backend: the shared web context, the open windows by label, the event
-// loop, and the desktop's facts (monitors, pointer, theme). The windows themselves are in window.cpp,
-// the page origin's handler in scheme.cpp, the command transport in script_messages.cpp, the
-// opener's desktop services in desktop.cpp, the light or dark preference in appearance.cpp, menus in
-// menu.cpp and the process set-up in process.cpp.
+// loop, and the desktop's facts (monitors, pointer, theme). The web context is made in
+// web_context.cpp, the windows themselves are in window.cpp, the page origin's handler in scheme.cpp,
+// the command transport in script_messages.cpp, the opener's desktop services in desktop.cpp, the
+// light or dark preference in appearance.cpp, menus in menu.cpp and the process set-up in process.cpp.
 
 #include "hull/gtk/gtk_backend.hpp"
 
@@ -10,53 +10,18 @@
 #include "hull/gtk/desktop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/image_decode.hpp"
+#include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/menu.hpp"
 #include "hull/gtk/process.hpp"
-#include "hull/gtk/sandbox_trial.hpp"
-#include "hull/gtk/scheme.hpp"
+#include "hull/gtk/web_context.hpp"
 #include "hull/gtk/window.hpp"
 
-#include <cstdio>
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <map>
 #include <webkit2/webkit2.h>
 
 namespace hull::gtk {
 namespace {
-
-// The web context every web view shares: the application's data and cache folders (the engine's
-// defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
-// (see sandbox_trial.cpp), the page origin's scheme answered by the core, and no downloads.
-GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
-{
-    GObjectPtr<WebKitWebsiteDataManager> data(
-        setup.data_dir.empty()
-            ? webkit_website_data_manager_new(nullptr)
-            : webkit_website_data_manager_new("base-data-directory",
-                                              setup.data_dir.c_str(),
-                                              "base-cache-directory",
-                                              setup.cache_dir.empty() ? nullptr : setup.cache_dir.c_str(),
-                                              nullptr));
-    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
-    // Only what the engine grants by default: the page and its font come from memory, through the
-    // scheme handler in this process, so the web process needs no file of ours.
-    webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
-    // One page, one web process: nothing is gained from a second one.
-    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
-    // No command writes files, so no download may either (see response_policy.hpp): each one is
-    // cancelled as it starts, before the engine has chosen where to save it or written anything. The
-    // page is not told; standard error says that it happened, not what the page asked for.
-    g_signal_connect(context.get(),
-                     "download-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                         webkit_download_cancel(download);
-                         std::fputs("hull: refused a download: no command writes files\n", stderr);
-                     }),
-                     nullptr);
-    return context;
-}
 
 // Where `webview` sits in the content of its window (the window's child, which leaves out any
 // decorations the toolkit draws itself), as GTK last laid it out.
@@ -69,18 +34,7 @@ void locate_webview(GtkWidget* webview, WindowFacts& facts)
 
 // Runs `task` on the main thread from the event loop; callable from any thread. Posted at the
 // default priority, the same as input events, so a tap is not kept waiting behind a stream of them.
-void post_to_main_loop(std::function<void()> task)
-{
-    using Task = std::function<void()>;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<Task*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new Task(std::move(task)),
-        [](gpointer data) { delete static_cast<Task*>(data); });
-}
+void post_to_main_loop(LoopTask task) { run_when_idle(std::move(task), G_PRIORITY_DEFAULT); }
 
 class GtkBackend final : public Backend {
 public:
@@ -117,10 +71,19 @@ public:
 
     void run(std::function<void()> on_ready) override
     {
+        // A termination signal ends the program like the close button: every window goes, then the
+        // loop.
         for (int signal_number : termination_signals)
-            g_unix_signal_add(signal_number, &GtkBackend::on_termination_signal, this);
-        m_on_ready = std::move(on_ready);
-        g_idle_add_full(G_PRIORITY_HIGH, &GtkBackend::on_loop_ready, this, nullptr);
+            m_sources.on_unix_signal(signal_number, [this] {
+                destroy_all_windows();
+                quit();
+            });
+        m_sources.run_when_idle(
+            [ready = std::move(on_ready)] {
+                if (ready)
+                    ready();
+            },
+            G_PRIORITY_HIGH);
         m_running = true;
         gtk_main();
         m_running = false;
@@ -256,21 +219,11 @@ private:
     // destroys it).
     void run_predefined(const std::string& label, const MenuNode& item)
     {
-        struct Job {
-            GtkBackend* backend;
-            std::string label;
-            PredefinedItem item;
-            AboutInfo about;
-        };
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer held) {
-                const auto* job = static_cast<Job*>(held);
-                job->backend->do_predefined(job->label, job->item, job->about);
-                return G_SOURCE_REMOVE;
+        m_sources.run_when_idle(
+            [this, label, predefined = item.predefined, about = item.about] {
+                do_predefined(label, predefined, about);
             },
-            new Job{this, label, item.predefined, item.about},
-            [](gpointer held) { delete static_cast<Job*>(held); });
+            G_PRIORITY_DEFAULT);
     }
 
     void do_predefined(const std::string& label, PredefinedItem item, const AboutInfo& about)
@@ -332,26 +285,8 @@ private:
             quit();
     }
 
-    static gboolean on_loop_ready(gpointer self)
-    {
-        auto* backend = static_cast<GtkBackend*>(self);
-        if (backend->m_on_ready)
-            backend->m_on_ready();
-        return G_SOURCE_REMOVE;
-    }
-
-    static gboolean on_termination_signal(gpointer self)
-    {
-        // Ends like the close button: every window goes, then the loop.
-        auto* backend = static_cast<GtkBackend*>(self);
-        backend->destroy_all_windows();
-        backend->quit();
-        return G_SOURCE_CONTINUE;
-    }
-
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
-    std::function<void()> m_on_ready;
     DesktopAppearance m_appearance;
     MenuChoice m_menu_listener;
     MenuWidgets m_menus{{
@@ -364,6 +299,7 @@ private:
     }};
     bool m_running = false;
     WorkerPool m_workers{&post_to_main_loop};
+    OwnedSources m_sources; // declared last: gone first, before anything its tasks use
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hull/gtk/image_decode.hpp"
 
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/signal.hpp"
 
 #include <algorithm>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -22,8 +23,8 @@ public:
     Loader()
         : m_loader(gdk_pixbuf_loader_new())
     {
-        g_signal_connect(m_loader.get(), "size-prepared", G_CALLBACK(&Loader::on_size_prepared), this);
-        g_signal_connect(m_loader.get(), "area-updated", G_CALLBACK(&Loader::on_area_updated), this);
+        connect_member<&Loader::on_size_prepared>(m_loader.get(), "size-prepared", this);
+        connect_member<&Loader::on_area_updated>(m_loader.get(), "area-updated", this);
     }
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
@@ -54,22 +55,21 @@ public:
     }
 
 private:
-    static void on_size_prepared(GdkPixbufLoader*, gint width, gint height, gpointer self)
+    void on_size_prepared(GdkPixbufLoader*, gint width, gint height)
     {
-        auto* loader = static_cast<Loader*>(self);
         if (width < 0 || height < 0) {
-            loader->m_too_large = Error{"the image names a negative size"};
+            m_too_large = Error{"the image names a negative size"};
             return;
         }
         if (auto fits = check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)); !fits)
-            loader->m_too_large = Error{fits.error()};
+            m_too_large = Error{fits.error()};
         else
-            loader->m_rows_written.assign(static_cast<std::size_t>(height), false);
+            m_rows_written.assign(static_cast<std::size_t>(height), false);
     }
 
-    static void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer self)
+    void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height)
     {
-        auto& rows = static_cast<Loader*>(self)->m_rows_written;
+        auto& rows = m_rows_written;
         const auto first = static_cast<std::size_t>(std::clamp<gint>(y, 0, static_cast<gint>(rows.size())));
         const auto end = static_cast<std::size_t>(std::clamp<gint>(y + height, 0, static_cast<gint>(rows.size())));
         std::fill(

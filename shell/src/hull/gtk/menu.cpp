@@ -7,6 +7,9 @@
 #include "hull/gtk/menu.hpp"
 
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/main_loop.hpp"
+#include "hull/gtk/menu_item_parts.hpp"
+#include "hull/gtk/signal.hpp"
 
 #include <algorithm>
 #include <unordered_set>
@@ -15,11 +18,6 @@ namespace hull::gtk {
 namespace {
 
 constexpr const char* node_key = "hull-menu-node";
-constexpr const char* label_key = "hull-menu-label"; // an icon item's label
-constexpr const char* image_key = "hull-menu-image"; // an icon item's picture
-constexpr const char* accel_key_key = "hull-menu-accel-key";
-constexpr const char* accel_mods_key = "hull-menu-accel-mods";
-constexpr int icon_size = 16;
 
 using NodePtr = std::shared_ptr<MenuNode>;
 
@@ -30,84 +28,16 @@ const NodePtr* node_of(GtkWidget* widget)
 
 void attach_node(GtkWidget* widget, const NodePtr& node)
 {
-    g_object_set_data_full(
-        G_OBJECT(widget), node_key, new NodePtr(node), [](gpointer held) { delete static_cast<NodePtr*>(held); });
-}
-
-GdkModifierType modifiers_of(const Accelerator& accelerator)
-{
-    int mods = 0;
-    if (accelerator.ctrl)
-        mods |= GDK_CONTROL_MASK;
-    if (accelerator.shift)
-        mods |= GDK_SHIFT_MASK;
-    if (accelerator.alt)
-        mods |= GDK_MOD1_MASK;
-    if (accelerator.super)
-        mods |= GDK_SUPER_MASK;
-    return GdkModifierType(mods);
-}
-
-void set_accelerator(GtkWidget* item, GtkAccelGroup* group, const std::optional<Accelerator>& accelerator)
-{
-    const guint old_key = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), accel_key_key));
-    const auto old_mods = GdkModifierType(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), accel_mods_key)));
-    const guint key = accelerator ? gdk_keyval_from_name(accelerator->key.c_str()) : 0;
-    const GdkModifierType mods = accelerator ? modifiers_of(*accelerator) : GdkModifierType(0);
-    if (key == old_key && mods == old_mods)
-        return;
-    if (old_key != 0)
-        gtk_widget_remove_accelerator(item, group, old_key, old_mods);
-    // The core only passes keysym names; one GDK does not know is left unbound rather than guessed.
-    const bool usable = key != 0 && key != GDK_KEY_VoidSymbol;
-    if (usable)
-        gtk_widget_add_accelerator(item, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
-    g_object_set_data(G_OBJECT(item), accel_key_key, GUINT_TO_POINTER(usable ? key : 0));
-    g_object_set_data(G_OBJECT(item), accel_mods_key, GUINT_TO_POINTER(usable ? guint(mods) : 0));
-}
-
-void set_icon(GtkImage* image, const MenuIcon& icon)
-{
-    if (!icon.theme_name.empty()) {
-        gtk_image_set_from_icon_name(image, icon.theme_name.c_str(), GTK_ICON_SIZE_MENU);
-        return;
-    }
-    if (!icon.image) {
-        gtk_image_clear(image);
-        return;
-    }
-    const RgbaImage& pixels = *icon.image;
-    GBytesPtr bytes(g_bytes_new(pixels.rgba.data(), pixels.rgba.size()));
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(),
-                                                           GDK_COLORSPACE_RGB,
-                                                           TRUE,
-                                                           8,
-                                                           static_cast<int>(pixels.width),
-                                                           static_cast<int>(pixels.height),
-                                                           static_cast<int>(pixels.width * 4)));
-    // A menu shows small icons; a larger picture is scaled down keeping its proportions.
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(image));
-    const int limit = icon_size * scale;
-    if (pixels.width > std::uint32_t(limit) || pixels.height > std::uint32_t(limit)) {
-        const double factor = double(limit) / std::max(pixels.width, pixels.height);
-        pixbuf.reset(gdk_pixbuf_scale_simple(pixbuf.get(),
-                                             std::max(1, int(pixels.width * factor)),
-                                             std::max(1, int(pixels.height * factor)),
-                                             GDK_INTERP_BILINEAR));
-    }
-    GlibPtr<cairo_surface_t, cairo_surface_destroy> surface(
-        gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr));
-    gtk_image_set_from_surface(image, surface.get());
+    g_object_set_data_full(G_OBJECT(widget), node_key, Boxed<NodePtr>::make(node), &Boxed<NodePtr>::destroy);
 }
 
 // The item widgets of a menu shell, in order.
 std::vector<GtkWidget*> rows_of(GtkWidget* shell)
 {
     std::vector<GtkWidget*> rows;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* child = children; child; child = child->next)
+    const GListPtr children(gtk_container_get_children(GTK_CONTAINER(shell)));
+    for (GList* child = children.get(); child; child = child->next)
         rows.push_back(GTK_WIDGET(child->data));
-    g_list_free(children);
     return rows;
 }
 
@@ -134,24 +64,40 @@ void refit_open_menu(GtkWidget* shell)
 {
     if (!GTK_IS_MENU(shell) || !gtk_widget_get_visible(shell))
         return;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer held) {
-            GtkMenu* menu = GTK_MENU(held);
-            if (gtk_widget_get_visible(GTK_WIDGET(menu))) {
-                GtkRequisition natural;
-                gtk_widget_get_preferred_size(GTK_WIDGET(menu), nullptr, &natural);
-                GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(menu));
-                GdkWindow* surface = gtk_widget_get_window(toplevel);
-                if (surface)
-                    gdk_window_resize(surface, natural.width, natural.height);
-                gtk_window_resize(GTK_WINDOW(toplevel), natural.width, natural.height);
-                gtk_menu_reposition(menu);
-            }
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(shell),
-        g_object_unref);
+    run_when_idle([held = shared_ref(GTK_MENU(shell))] {
+        GtkMenu* menu = held.get();
+        if (!gtk_widget_get_visible(GTK_WIDGET(menu)))
+            return;
+        GtkRequisition natural;
+        gtk_widget_get_preferred_size(GTK_WIDGET(menu), nullptr, &natural);
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(menu));
+        if (GdkWindow* surface = gtk_widget_get_window(toplevel))
+            gdk_window_resize(surface, natural.width, natural.height);
+        gtk_window_resize(GTK_WINDOW(toplevel), natural.width, natural.height);
+        gtk_menu_reposition(menu);
+    });
+}
+
+// Opens `menu` at (`x`, `y`) of `surface`. GTK takes the pointer and keyboard for an open menu with the
+// device of the event that opened it. A page's call is no toolkit event, so the press is made up: the
+// pointer's, now, where the menu opens.
+void open_at(GtkMenu* menu, GdkWindow* surface, GdkDevice* pointer, int x, int y)
+{
+    GlibPtr<GdkEvent, gdk_event_free> trigger(gdk_event_new(GDK_BUTTON_PRESS));
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = gtk_get_current_event_time();
+    trigger->button.x = x;
+    trigger->button.y = y;
+    if (pointer)
+        gdk_event_set_device(trigger.get(), pointer);
+    const GdkRectangle point{x, y, 1, 1};
+    gtk_menu_popup_at_rect(menu, surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
+}
+
+// Destroys `shell` from the main loop, once what is under way has finished with it.
+void destroy_when_idle(GtkMenuShell* shell, gpointer)
+{
+    run_when_idle([held = shared_ref(GTK_WIDGET(shell))] { gtk_widget_destroy(held.get()); });
 }
 
 } // namespace
@@ -201,32 +147,8 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
     gtk_menu_attach_to_widget(GTK_MENU(popup), over, nullptr);
     // Closed (an item chosen, a click elsewhere, Escape): gone once the chosen item has been activated,
     // which GTK does after closing the menu.
-    g_signal_connect(popup,
-                     "deactivate",
-                     G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         g_idle_add_full(
-                             G_PRIORITY_DEFAULT_IDLE,
-                             [](gpointer held) {
-                                 gtk_widget_destroy(GTK_WIDGET(held));
-                                 return G_SOURCE_REMOVE;
-                             },
-                             g_object_ref(shell),
-                             g_object_unref);
-                     }),
-                     nullptr);
-    // GTK takes the pointer and keyboard for an open menu with the device of the event that opened it.
-    // A page's call is no toolkit event, so the press is made up: the pointer's, now, where the menu
-    // opens.
-    GlibPtr<GdkEvent, gdk_event_free> trigger(gdk_event_new(GDK_BUTTON_PRESS));
-    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
-    trigger->button.time = gtk_get_current_event_time();
-    trigger->button.x = x;
-    trigger->button.y = y;
-    if (pointer)
-        gdk_event_set_device(trigger.get(), pointer);
-    const GdkRectangle point{x, y, 1, 1};
-    gtk_menu_popup_at_rect(
-        GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger.get());
+    g_signal_connect(popup, "deactivate", G_CALLBACK(&destroy_when_idle), nullptr);
+    open_at(GTK_MENU(popup), surface, pointer, x, y);
     // GTK gives up on a menu that cannot take the pointer and keyboard (another program holds them)
     // and leaves it unshown, without a signal: its window stays hidden. Nothing would ever close and
     // destroy it, and its items' accelerators would keep answering in the window.
@@ -322,22 +244,9 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
     case MenuKind::check:
         item = gtk_check_menu_item_new_with_mnemonic(node->text.c_str());
         break;
-    case MenuKind::icon: {
-        item = gtk_menu_item_new();
-        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GtkWidget* image = gtk_image_new();
-        gtk_image_set_pixel_size(GTK_IMAGE(image), icon_size);
-        GtkWidget* label = gtk_accel_label_new(node->text.c_str());
-        gtk_label_set_use_underline(GTK_LABEL(label), TRUE);
-        gtk_label_set_xalign(GTK_LABEL(label), 0);
-        gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
-        gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
-        gtk_container_add(GTK_CONTAINER(item), box);
-        g_object_set_data(G_OBJECT(item), label_key, label);
-        g_object_set_data(G_OBJECT(item), image_key, image);
+    case MenuKind::icon:
+        item = new_icon_item(node->text.c_str());
         break;
-    }
     case MenuKind::predefined:
         if (node->is_separator()) {
             item = gtk_separator_menu_item_new();
@@ -359,7 +268,7 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     }
     show_state(Shown{node.get(), item, false, window, accelerators});
-    g_signal_connect(item, "activate", G_CALLBACK(&MenuWidgets::on_activate), this);
+    connect_member<&MenuWidgets::on_activate>(item, "activate", this);
     return item;
 }
 
@@ -371,7 +280,7 @@ void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, bool is_shell
     attach_node(widget, node);
     m_shown.emplace(widget, Shown{node.get(), widget, is_shell, window, accelerators});
     m_widgets_of.emplace(node.get(), widget);
-    g_signal_connect(widget, "destroy", G_CALLBACK(&MenuWidgets::on_destroy), this);
+    connect_member<&MenuWidgets::on_destroy>(widget, "destroy", this);
 }
 
 void MenuWidgets::show_state(const Shown& shown)
@@ -380,7 +289,7 @@ void MenuWidgets::show_state(const Shown& shown)
     GtkWidget* item = shown.widget;
     if (node.is_separator())
         return;
-    if (auto* label = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(item), label_key)))
+    if (GtkLabel* label = icon_item_label(item))
         gtk_label_set_text_with_mnemonic(label, node.text.c_str());
     else
         gtk_menu_item_set_label(GTK_MENU_ITEM(item), node.text.c_str());
@@ -392,43 +301,41 @@ void MenuWidgets::show_state(const Shown& shown)
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
         m_updating = false;
     }
-    if (auto* image = static_cast<GtkImage*>(g_object_get_data(G_OBJECT(item), image_key)))
+    if (GtkImage* image = icon_item_image(item))
         set_icon(image, node.icon);
     if (node.type != MenuKind::submenu)
         set_accelerator(item, shown.accelerators, node.accelerator);
 }
 
-void MenuWidgets::on_activate(GtkMenuItem* item, gpointer self)
+void MenuWidgets::on_activate(GtkMenuItem* item)
 {
-    auto* widgets = static_cast<MenuWidgets*>(self);
     const NodePtr* node = node_of(GTK_WIDGET(item));
-    if (widgets->m_updating || !node || (*node)->type == MenuKind::submenu)
+    if (m_updating || !node || (*node)->type == MenuKind::submenu)
         return;
-    const auto shown = widgets->m_shown.find(GTK_WIDGET(item));
-    if (shown == widgets->m_shown.end())
+    const auto shown = m_shown.find(GTK_WIDGET(item));
+    if (shown == m_shown.end())
         return;
     const std::string window = shown->second.window;
     const NodePtr chosen = *node; // the widget may go while the page hears of it
     if (chosen->type == MenuKind::predefined)
-        widgets->m_actions.predefined(window, *chosen);
+        m_actions.predefined(window, *chosen);
     else
-        widgets->m_actions.chosen(window, chosen);
+        m_actions.chosen(window, chosen);
 }
 
-void MenuWidgets::on_destroy(GtkWidget* widget, gpointer self)
+void MenuWidgets::on_destroy(GtkWidget* widget)
 {
-    auto* widgets = static_cast<MenuWidgets*>(self);
-    const auto shown = widgets->m_shown.find(widget);
-    if (shown == widgets->m_shown.end())
+    const auto shown = m_shown.find(widget);
+    if (shown == m_shown.end())
         return;
-    const auto [first, last] = widgets->m_widgets_of.equal_range(shown->second.node);
+    const auto [first, last] = m_widgets_of.equal_range(shown->second.node);
     for (auto it = first; it != last; ++it) {
         if (it->second == widget) {
-            widgets->m_widgets_of.erase(it);
+            m_widgets_of.erase(it);
             break;
         }
     }
-    widgets->m_shown.erase(shown);
+    m_shown.erase(shown);
 }
 
 } // namespace hull::gtk

@@ -63,8 +63,8 @@ private:
                   GtkAccelGroup* accelerators);
     void show_state(const Shown& shown);
 
-    static void on_activate(GtkMenuItem* item, gpointer self);
-    static void on_destroy(GtkWidget* widget, gpointer self);
+    void on_activate(GtkMenuItem* item);
+    void on_destroy(GtkWidget* widget);
 
     Actions m_actions;
     // Every widget built and not yet destroyed, and the widgets of each node.

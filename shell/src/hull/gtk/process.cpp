@@ -33,6 +33,16 @@ void set_for_ourselves(const char* name, const char* value)
     variables_of_our_own.push_back(name);
 }
 
+// The termination signals as a set, for a thread's signal mask.
+sigset_t termination_signal_set()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : termination_signals)
+        sigaddset(&signals, signal_number);
+    return signals;
+}
+
 // Our web views never composite (hardware acceleration is off, see make_settings in window.cpp), and
 // WebKit's DMA-BUF renderer only ever shows composited content; but unless told otherwise, the UI
 // process sets up EGL for it before it starts the network and web processes, which puts Mesa's
@@ -104,10 +114,7 @@ void shield_helper_processes_from_group_signals()
         } catch (const std::system_error&) {
             return false; // Without a thread to take them, blocked signals would never arrive at all.
         }
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (int signal_number : termination_signals)
-            sigaddset(&signals, signal_number);
+        const sigset_t signals = termination_signal_set();
         return pthread_sigmask(SIG_BLOCK, &signals, nullptr) == 0;
     }();
     (void)shielded;
@@ -121,10 +128,7 @@ std::span<const char* const> variables_set_for_ourselves() { return variables_of
 
 TerminationSignalsDeliverable::TerminationSignalsDeliverable()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal_number : termination_signals)
-        sigaddset(&signals, signal_number);
+    const sigset_t signals = termination_signal_set();
     pthread_sigmask(SIG_UNBLOCK, &signals, &m_previous);
 }
 

@@ -5,6 +5,8 @@
 
 #include "hull/gtk/resize_grips.hpp"
 
+#include "hull/gtk/gobject_ptr.hpp"
+
 #include <array>
 
 namespace hull::gtk {
@@ -52,10 +54,8 @@ const Grip& grip_of(GtkWidget* box) { return *static_cast<const Grip*>(g_object_
 void on_realize(GtkWidget* box, gpointer)
 {
     GdkWindow* window = gtk_widget_get_window(box);
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), grip_of(box).cursor);
-    gdk_window_set_cursor(window, cursor); // no cursor of that name: the parent's stays
-    if (cursor)
-        g_object_unref(cursor);
+    const GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(gdk_window_get_display(window), grip_of(box).cursor));
+    gdk_window_set_cursor(window, cursor.get()); // no cursor of that name: the parent's stays
 }
 
 // The press goes to the window manager with its own button, position and time: Wayland and some X11
@@ -76,12 +76,11 @@ gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer)
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer overlay)
 {
     const bool resizable_now = !(event->new_window_state & unresizable_states);
-    GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
-    for (GList* child = children; child; child = child->next) {
+    const GListPtr children(gtk_container_get_children(GTK_CONTAINER(overlay)));
+    for (GList* child = children.get(); child; child = child->next) {
         if (g_object_get_data(G_OBJECT(child->data), "hull-grip"))
             gtk_widget_set_visible(GTK_WIDGET(child->data), resizable_now);
     }
-    g_list_free(children);
     return FALSE;
 }
 

@@ -3,11 +3,11 @@
 
 #include "hull/gtk/window.hpp"
 
+#include "hull/gtk/main_loop.hpp"
+#include "hull/gtk/policy_decisions.hpp"
 #include "hull/gtk/resize_grips.hpp"
-#include "hull/webview/navigation_policy.hpp"
-#include "hull/webview/response_policy.hpp"
-
-#include <cstdio>
+#include "hull/gtk/rgba_pixbuf.hpp"
+#include "hull/gtk/signal.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -73,50 +73,6 @@ void use_client_side_frame(GtkWindow* window)
     gtk_window_set_titlebar(window, empty_bar);
 }
 
-NavigationCause navigation_cause(WebKitNavigationType type)
-{
-    switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-        return NavigationCause::link_click;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-        return NavigationCause::form_submission;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-        return NavigationCause::back_forward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-        return NavigationCause::reload;
-    case WEBKIT_NAVIGATION_TYPE_OTHER:
-        break;
-    }
-    return NavigationCause::other;
-}
-
-bool is_attachment(WebKitURIResponse* response)
-{
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    char* disposition = nullptr;
-    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
-        return false;
-    const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-    g_free(disposition);
-    return attachment;
-}
-
-// Whether a response is shown or refused is the core's decision (response_policy.hpp); refused, the
-// load ends without committing and nothing is saved.
-gboolean decide_response_policy(WebKitResponsePolicyDecision* decision)
-{
-    const ResponseFacts facts{
-        webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
-        is_attachment(webkit_response_policy_decision_get_response(decision)),
-    };
-    if (decide_response(facts) == ResponseVerdict::show)
-        return FALSE; // the engine shows it as it would
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    std::fputs("hull: refused a response the web view cannot show or that asks to be saved\n", stderr);
-    return TRUE;
-}
-
 } // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
@@ -137,6 +93,7 @@ NativeWindow::~NativeWindow()
     // the route either.
     m_drop_target.reset();
     stop_receiving_script_messages(m_content_manager.get(), m_route);
+    m_drag_to_move.reset();
     g_signal_handlers_disconnect_by_data(m_webview, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
     if (m_menu_bar)
@@ -170,14 +127,12 @@ void NativeWindow::build_webview(WebKitWebContext* context)
                                              nullptr));
     m_route.webview = m_webview;
 
-    g_signal_connect(m_webview, "button-press-event", G_CALLBACK(&NativeWindow::on_button_press), this);
-    g_signal_connect(m_webview, "button-release-event", G_CALLBACK(&NativeWindow::on_button_release), this);
-    g_signal_connect(m_webview, "motion-notify-event", G_CALLBACK(&NativeWindow::on_motion), this);
-    g_signal_connect(m_webview, "decide-policy", G_CALLBACK(&NativeWindow::on_decide_policy), this);
+    m_drag_to_move = std::make_unique<DragToMove>(GTK_WIDGET(m_webview));
+    connect_member<&NativeWindow::on_decide_policy>(m_webview, "decide-policy", this);
     if (m_config.drag_drop && m_setup.on_drag)
         m_drop_target = std::make_unique<DropTarget>(GTK_WIDGET(m_webview), m_setup.on_drag);
-    g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_gone), this);
-    g_signal_connect(m_webview, "load-changed", G_CALLBACK(&NativeWindow::on_load_changed), this);
+    connect_member<&NativeWindow::on_web_process_gone>(m_webview, "web-process-terminated", this);
+    connect_member<&NativeWindow::on_load_changed>(m_webview, "load-changed", this);
 }
 
 void NativeWindow::build_window()
@@ -208,16 +163,8 @@ void NativeWindow::build_window()
     const Icon& icon = m_setup.icon;
     if (icon.width > 0 && icon.rgba.size() >= std::size_t{icon.width} * icon.height * 4) {
         // The pixels are constants of the executable: the pixbuf borrows them.
-        GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(),
-                                                              GDK_COLORSPACE_RGB,
-                                                              TRUE,
-                                                              8,
-                                                              static_cast<int>(icon.width),
-                                                              static_cast<int>(icon.height),
-                                                              static_cast<int>(icon.width * 4),
-                                                              nullptr,
-                                                              nullptr));
-        gtk_window_set_icon(m_window, pixbuf.get());
+        const GBytesPtr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+        gtk_window_set_icon(m_window, pixbuf_from_rgba(pixels.get(), icon.width, icon.height).get());
     }
 
     // A box, so that a menu bar can sit above the web view; without one the web view fills it alone.
@@ -227,8 +174,8 @@ void NativeWindow::build_window()
         add_resize_grips(m_window, GTK_WIDGET(m_layout));
     else
         gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
-    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state), this);
-    g_signal_connect(m_window, "destroy", G_CALLBACK(&NativeWindow::on_window_destroyed), this);
+    connect_member<&NativeWindow::on_window_state>(m_window, "window-state-event", this);
+    connect_member<&NativeWindow::on_window_destroyed>(m_window, "destroy", this);
 }
 
 void NativeWindow::open()
@@ -292,20 +239,12 @@ void NativeWindow::perform(WindowAction action)
             gtk_window_maximize(m_window);
         break;
     case WindowAction::close:
-        // Not while WebKit is still delivering the message that asked for it. The idle holds a
+        // Not while WebKit is still delivering the message that asked for it. The task holds a
         // reference to the window until it has run, or until it is dropped unrun.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer held) {
-                gtk_widget_destroy(GTK_WIDGET(static_cast<GObjectPtr<GtkWindow>*>(held)->get()));
-                return G_SOURCE_REMOVE;
-            },
-            new GObjectPtr<GtkWindow>(take_ref(m_window)),
-            [](gpointer held) { delete static_cast<GObjectPtr<GtkWindow>*>(held); });
+        run_when_idle([window = shared_ref(m_window)] { gtk_widget_destroy(GTK_WIDGET(window.get())); });
         break;
     case WindowAction::start_dragging:
-        // The move starts on the next motion with the button held (see on_motion).
-        m_drag_armed = m_press.has_value();
+        m_drag_to_move->arm();
         break;
     case WindowAction::toggle_devtools: {
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_webview);
@@ -346,113 +285,58 @@ void NativeWindow::set_menu_bar(GtkWidget* bar)
     if (!bar)
         return;
     gtk_box_pack_start(m_layout, bar, FALSE, FALSE, 0);
-    g_signal_connect(bar,
-                     "destroy",
-                     G_CALLBACK(+[](GtkWidget* gone, gpointer self) {
-                         auto* window = static_cast<NativeWindow*>(self);
-                         if (window->m_menu_bar == gone)
-                             window->m_menu_bar = nullptr;
-                     }),
-                     this);
+    connect_member<&NativeWindow::on_menu_bar_destroyed>(bar, "destroy", this);
     gtk_widget_show_all(bar);
 }
 
-gboolean NativeWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)
+void NativeWindow::on_menu_bar_destroyed(GtkWidget* gone)
 {
-    auto* window = static_cast<NativeWindow*>(self);
-    if (event->button == GDK_BUTTON_PRIMARY)
-        window->m_press = Press{event->button, event->x_root, event->y_root, event->time};
-    window->m_drag_armed = false;
-    return FALSE; // the page sees every press
+    if (m_menu_bar == gone)
+        m_menu_bar = nullptr;
 }
 
-gboolean NativeWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer self)
+gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event)
 {
-    static_cast<NativeWindow*>(self)->m_drag_armed = false;
+    m_state = event->new_window_state;
     return FALSE;
 }
 
-// Starting the move on the press itself would hand the pointer to the window manager before the
-// second press of a double press reaches the page, so the move waits for the first motion.
-gboolean NativeWindow::on_motion(GtkWidget*, GdkEventMotion* event, gpointer self)
+// Which navigations go ahead, and which responses are shown, is the core's decision.
+gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
-    auto* window = static_cast<NativeWindow*>(self);
-    if (!window->m_drag_armed)
-        return FALSE;
-    window->m_drag_armed = false;
-    if (!(event->state & GDK_BUTTON1_MASK) || !window->m_press)
-        return FALSE;
-    const Press& press = *window->m_press;
-    gtk_window_begin_move_drag(window->m_window,
-                               static_cast<gint>(press.button),
-                               static_cast<gint>(press.x_root),
-                               static_cast<gint>(press.y_root),
-                               press.time);
-    return TRUE;
-}
-
-gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self)
-{
-    static_cast<NativeWindow*>(self)->m_state = event->new_window_state;
-    return FALSE;
-}
-
-// Which navigations go ahead, and which responses are shown, is the core's decision
-// (navigation_policy.hpp, response_policy.hpp); new windows keep the engine's default.
-gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer self)
-{
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-        return decide_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-        return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const NavigationRequest request{
-        uri ? uri : "",
-        static_cast<NativeWindow*>(self)->m_setup.origin,
-        navigation_cause(webkit_navigation_action_get_navigation_type(action)),
-    };
-    if (decide_navigation(request) == NavigationVerdict::allow)
-        return FALSE; // the engine goes ahead as it would
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return decide_policy(decision, type, m_setup.origin);
 }
 
 // What to do about it (reload, or give up on a page that keeps crashing) is the core's decision.
-void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
+void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason)
 {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
-    auto* window = static_cast<NativeWindow*>(self);
-    if (window->m_setup.on_web_process_ended)
-        window->m_setup.on_web_process_ended();
+    if (m_setup.on_web_process_ended)
+        m_setup.on_web_process_ended();
 }
 
 // The page shown so far ends when the next document commits (a reload, a navigation), not when a load
 // merely starts: a load that never commits (a refused download, a response the engine cannot show)
 // leaves the page as it was, with everything it made. From the commit on, calls are judged by the new
 // document's address.
-void NativeWindow::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self)
+void NativeWindow::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event)
 {
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
-    auto* window = static_cast<NativeWindow*>(self);
     const char* uri = webkit_web_view_get_uri(webview);
-    window->m_route.committed_uri = uri ? uri : "";
-    if (window->m_setup.on_page_left)
-        window->m_setup.on_page_left();
+    m_route.committed_uri = uri ? uri : "";
+    if (m_setup.on_page_left)
+        m_setup.on_page_left();
 }
 
-void NativeWindow::on_window_destroyed(GtkWidget*, gpointer self)
+void NativeWindow::on_window_destroyed(GtkWidget*)
 {
-    auto* window = static_cast<NativeWindow*>(self);
-    if (window->m_setup.on_page_left)
-        window->m_setup.on_page_left();
-    // A copy: the callback drops `window`, and with it the callback's own state.
-    const DestroyedCallback on_destroyed = window->m_on_destroyed;
-    on_destroyed(*window); // `window` is gone from here on
+    if (m_setup.on_page_left)
+        m_setup.on_page_left();
+    // A copy: the callback drops this object, and with it the callback's own state.
+    const DestroyedCallback on_destroyed = m_on_destroyed;
+    on_destroyed(*this); // this object is gone from here on
 }
 
 } // namespace hull::gtk

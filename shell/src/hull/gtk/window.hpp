@@ -4,6 +4,7 @@
 
 #include "hull/backend.hpp"
 #include "hull/config.hpp"
+#include "hull/gtk/drag_to_move.hpp"
 #include "hull/gtk/drop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/script_messages.hpp"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <gtk/gtk.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
 
@@ -54,26 +54,15 @@ public:
     [[nodiscard]] GtkWindow* gtk_window() const { return m_window; }
 
 private:
-    // Where and when the primary button went down last in the web view: a window move starts there.
-    struct Press {
-        guint button = 0;
-        gdouble x_root = 0;
-        gdouble y_root = 0;
-        guint32 time = 0;
-    };
-
     void build_webview(WebKitWebContext* context);
     void build_window();
 
-    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
-    static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
-    static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
-    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self);
-    static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static void on_window_destroyed(GtkWidget*, gpointer self);
+    gboolean on_window_state(GtkWidget*, GdkEventWindowState* event);
+    gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason);
+    void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event);
+    void on_window_destroyed(GtkWidget*);
+    void on_menu_bar_destroyed(GtkWidget* gone);
 
     const WindowConfig m_config;
     WebviewSetup m_setup;
@@ -87,8 +76,7 @@ private:
     GtkAccelGroup* m_accelerators = nullptr; // owned by m_window
     GdkWindowState m_state = GdkWindowState(0);
     std::unique_ptr<DropTarget> m_drop_target; // while the configuration gives drops to the shell
-    std::optional<Press> m_press;
-    bool m_drag_armed = false;
+    std::unique_ptr<DragToMove> m_drag_to_move;
 };
 
 } // namespace hull::gtk
