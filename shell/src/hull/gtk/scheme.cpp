@@ -14,9 +14,9 @@ namespace {
 // reads it from, so it is not copied.
 void finish_request(WebKitURISchemeRequest* request, Response response)
 {
-    auto* body = new Bytes(std::move(response.body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body));
+    const gpointer held = Boxed<Bytes>::make(std::move(response.body));
+    const Bytes& body = Boxed<Bytes>::of(held);
+    GBytesPtr bytes(g_bytes_new_with_free_func(body.data(), body.size(), &Boxed<Bytes>::destroy, held));
     const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
 
@@ -42,7 +42,7 @@ struct SchemeServer {
 // exception may cross into WebKit), the core's failure response that says why.
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    const auto& server = *static_cast<const SchemeServer*>(data);
+    const SchemeServer& server = Boxed<SchemeServer>::of(data);
     Response response;
     try {
         response = server.serve(webkit_uri_scheme_request_get_uri(request));
@@ -62,8 +62,8 @@ void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::str
     webkit_web_context_register_uri_scheme(context,
                                            scheme.c_str(),
                                            &on_scheme_request,
-                                           new SchemeServer{std::move(origin), std::move(serve)},
-                                           [](gpointer data) { delete static_cast<SchemeServer*>(data); });
+                                           Boxed<SchemeServer>::make({std::move(origin), std::move(serve)}),
+                                           &Boxed<SchemeServer>::destroy);
 }
 
 } // namespace hull::gtk
