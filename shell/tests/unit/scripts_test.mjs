@@ -69,9 +69,12 @@ class Listeners {
 
 // A document with the shell's scripts run in it. `reply(call)` gives the native side's answer for one
 // posted call (its text, or an array of its text and its byte items), or undefined to drop it. Each
-// posted call is recorded as its parsed text with its byte items, as copies, under `items`.
-function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
+// posted call is recorded as its parsed text with its byte items, as copies, under `items`. The page
+// origin answers a fetch from `parked`, a map of addresses to bytes, each once, and records it in
+// `fetched`.
+function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), parked = new Map()) {
   const posted = [];
+  const fetched = [];
   const windowListeners = new Listeners();
   const documentListeners = new Listeners();
   const context = {
@@ -97,6 +100,13 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
         },
       },
     },
+    fetch: async (address) => {
+      fetched.push(address);
+      const bytes = parked.get(address);
+      parked.delete(address);
+      return bytes ? new Response(bytes) : new Response('no such bytes', { status: 404 });
+    },
+    Response: globalThis.Response,
     crypto: globalThis.crypto,
     btoa: globalThis.btoa,
     atob: globalThis.atob,
@@ -150,7 +160,7 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null })) {
   }
 
   const settle = () => new Promise((resolve) => setImmediate(resolve));
-  return { context, posted, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
+  return { context, posted, fetched, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
 }
 
 test('the scripts define the marker, the bridge object and the interface object', () => {
@@ -256,6 +266,27 @@ test('byte items in an answer reach page script as Uint8Arrays', async () => {
              nested: [nested.a.map((bytes) => [...bytes]), nested.n] };
   })()`);
   assert.deepEqual(plain(got), { tag: '[object Uint8Array]', pixels: [1, 2, 3], nested: [[[], [7]], 1] });
+});
+
+test('large byte items of an answer are fetched once from the page origin, and a failed fetch rejects', async () => {
+  const path = 'hull://localhost' + manifest.tables.__HULL_PARKED_BYTES_PATH__;
+  const parked = new Map([[path + 'aa', new Uint8Array([9, 8, 7])], [path + 'bb', new Uint8Array([5])]]);
+  const doc = makeDocument((call) =>
+    call.cmd === 'two'
+      ? [JSON.stringify({ ok: true, value: [{ __hull_bytes__: 0 }, { __hull_bytes__: 1 }, { __hull_bytes__: 2 }] }),
+         ['aa'], 'Bw==', ['bb']]
+      : [JSON.stringify({ ok: true, value: { __hull_bytes__: 0 } }), ['aa']], parked);
+  const got = await doc.eval(`(async () => {
+    const both = await __HULL__.core.invoke('two');
+    const again = await __HULL__.core.invoke('again').then(() => 'fulfilled', (error) => String(error));
+    return { tags: both.map((bytes) => Object.prototype.toString.call(bytes)), both: both.map((b) => [...b]), again };
+  })()`);
+  assert.deepEqual(plain(got), {
+    tags: ['[object Uint8Array]', '[object Uint8Array]', '[object Uint8Array]'],
+    both: [[9, 8, 7], [7], [5]],
+    again: 'Error: the bytes of the answer could no longer be fetched',
+  });
+  assert.deepEqual(doc.fetched, [path + 'aa', path + 'bb', path + 'aa']);
 });
 
 test('a message larger than one may be, or arguments using the byte item member, are refused before posting', async () => {

@@ -55,11 +55,18 @@ public:
         if (m_windows.contains(config.label))
             return Error{"a window with the label `" + std::string(config.label) + "` already exists"};
         if (!m_context)
-            m_context = create_web_context(setup);
+            m_context = create_web_context(
+                setup, [this](WebKitWebView* webview, std::string_view token) { return take_parked(webview, token); });
+        // What a page left parked goes with it.
+        setup.on_page_left = [this, label = std::string(config.label), left = std::move(setup.on_page_left)] {
+            m_parked.drop(label);
+            if (left)
+                left();
+        };
 
         std::shared_ptr<MenuNode> menu_bar = std::move(setup.menu_bar);
         auto native = std::make_unique<NativeWindow>(
-            m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); });
+            m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); }, m_parked);
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
         if (menu_bar)
@@ -277,6 +284,16 @@ private:
             m_windows.begin()->second->destroy();
     }
 
+    // The parked item under `token`, for the page in `webview` alone.
+    std::optional<Bytes> take_parked(WebKitWebView* webview, std::string_view token)
+    {
+        for (const auto& [label, window] : m_windows) {
+            if (window->webview_widget() == GTK_WIDGET(webview))
+                return m_parked.take(label, token);
+        }
+        return std::nullopt;
+    }
+
     // The window has been destroyed: its object goes, and with the last window the loop ends.
     void forget(NativeWindow& window)
     {
@@ -285,6 +302,8 @@ private:
             quit();
     }
 
+    // Before the windows, which answer through it, so it goes after them.
+    ParkedAnswers m_parked;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
     DesktopAppearance m_appearance;

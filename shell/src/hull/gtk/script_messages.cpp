@@ -65,29 +65,70 @@ Posted read_posted(JSCValue* value)
     return posted;
 }
 
-// The answer as the page's transport reads it: its text alone, or an array of its text and its byte
-// items, each a base64 string.
-GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer)
+// Where an answer's byte items go: large ones are parked for the web view `webview`, whose transport
+// fetches them (see parked_bytes.hpp).
+struct AnswerRoute {
+    std::string webview;
+    ParkedAnswers* parked = nullptr;
+};
+
+GObjectPtr<JSCValue> array_value(JSCContext* context, const std::vector<GObjectPtr<JSCValue>>& parts)
 {
-    EncodedAnswer encoded = encode_answer(std::move(answer));
-    GObjectPtr<JSCValue> text(jsc_value_new_string(context, encoded.text.c_str()));
-    if (encoded.items.empty())
-        return text;
-    std::vector<GObjectPtr<JSCValue>> parts;
-    parts.push_back(std::move(text));
-    for (Bytes& item : encoded.items) {
-        // One item at a time, each freed once it is text, so no more than one item and its text are
-        // held besides the strings already made.
-        const std::string item_text = base64_encode(item);
-        Bytes().swap(item);
-        parts.emplace_back(jsc_value_new_string(context, item_text.c_str()));
-    }
     GPtrArray* list = g_ptr_array_sized_new(static_cast<guint>(parts.size()));
     for (const GObjectPtr<JSCValue>& part : parts)
         g_ptr_array_add(list, part.get());
     GObjectPtr<JSCValue> array(jsc_value_new_array_from_garray(context, list));
     g_ptr_array_unref(list);
     return array;
+}
+
+// The answer's byte items as the reply carries them: a small one as its base64 string, a large one as
+// a one-element array of the token it is parked under. Fails, with nothing left parked, when the page
+// may park no more.
+Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::vector<Bytes>& items,
+                                                      const AnswerRoute& route)
+{
+    std::vector<GObjectPtr<JSCValue>> values;
+    std::vector<std::string> tokens;
+    for (Bytes& item : items) {
+        if (item.size() > max_inline_item_bytes && route.parked) {
+            auto token = route.parked->park(route.webview, std::move(item));
+            if (!token) {
+                for (const std::string& parked : tokens)
+                    (void)route.parked->take(route.webview, parked);
+                return Error{token.error()};
+            }
+            values.emplace_back(jsc_value_new_array(context, G_TYPE_STRING, token.value().c_str(), G_TYPE_NONE));
+            tokens.push_back(std::move(token).value());
+            continue;
+        }
+        // One item at a time, each freed once it is text, so no more than one item and its text are
+        // held besides the strings already made.
+        const std::string item_text = base64_encode(item);
+        Bytes().swap(item);
+        values.emplace_back(jsc_value_new_string(context, item_text.c_str()));
+    }
+    return values;
+}
+
+// The answer as the page's transport reads it: its text alone, or an array of its text and its byte
+// items.
+GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer, const AnswerRoute& route)
+{
+    EncodedAnswer encoded = encode_answer(std::move(answer));
+    if (encoded.items.empty())
+        return GObjectPtr<JSCValue>(jsc_value_new_string(context, encoded.text.c_str()));
+    auto items = item_values(context, encoded.items, route);
+    if (!items) {
+        encoded = encode_answer(Answer{false, Json(items.error())});
+        return GObjectPtr<JSCValue>(jsc_value_new_string(context, encoded.text.c_str()));
+    }
+    std::vector<GObjectPtr<JSCValue>> parts;
+    parts.reserve(items.value().size() + 1);
+    parts.emplace_back(jsc_value_new_string(context, encoded.text.c_str()));
+    for (GObjectPtr<JSCValue>& item : items.value())
+        parts.push_back(std::move(item));
+    return array_value(context, parts);
 }
 
 // Keeps a reply object, and the JS context its answer is made in, alive until the call is answered;
@@ -108,8 +149,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     const Caller caller{route.label, route.label, route.committed_uri};
     try {
         Posted posted = read_posted(value);
-        route.on_message(posted.text, std::move(posted.bytes), caller, [pending](Answer answer) {
-            const GObjectPtr<JSCValue> result = answer_value(pending->context.get(), std::move(answer));
+        // The route goes with its window, which may be gone before a late answer: the answer keeps
+        // what it needs of it.
+        AnswerRoute answer_route{route.label, route.parked};
+        route.on_message(posted.text, std::move(posted.bytes), caller, [pending, answer_route](Answer answer) {
+            const GObjectPtr<JSCValue> result = answer_value(pending->context.get(), std::move(answer), answer_route);
             webkit_script_message_reply_return_value(pending->reply.get(), result.get());
         });
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 // core's answer goes back through the message's reply.
 
 #include "hull/backend.hpp"
+#include "hull/gtk/parked_answers.hpp"
 
 #include <functional>
 #include <string>
@@ -20,7 +21,8 @@ struct MessageRoute {
     WebKitWebView* webview = nullptr;
     std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
         on_message;
-    std::string committed_uri; // empty until the first document commits
+    std::string committed_uri;       // empty until the first document commits
+    ParkedAnswers* parked = nullptr; // where the answers' large byte items wait for their fetch
 };
 
 // Registers the transport's handler in `manager` and sends each message posted to it along `route`,

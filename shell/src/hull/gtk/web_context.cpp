@@ -12,7 +12,7 @@ namespace hull::gtk {
 // The web context every web view shares: the application's data and cache folders (the engine's
 // defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
 // (see sandbox_trial.cpp), the page origin's scheme answered by the core, and no downloads.
-GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
+GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup, ParkedFetch fetch_parked)
 {
     GObjectPtr<WebKitWebsiteDataManager> data(
         setup.data_dir.empty()
@@ -28,7 +28,7 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
     webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
+    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve, std::move(fetch_parked));
     // No command writes files, so no download may either (see response_policy.hpp): each one is
     // cancelled as it starts, before the engine has chosen where to save it or written anything. The
     // page is not told; standard error says that it happened, not what the page asked for.

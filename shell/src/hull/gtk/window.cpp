@@ -76,11 +76,11 @@ void use_client_side_frame(GtkWindow* window)
 } // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                           DestroyedCallback on_destroyed)
+                           DestroyedCallback on_destroyed, ParkedAnswers& parked)
     : m_config(config)
     , m_setup(std::move(setup))
     , m_on_destroyed(std::move(on_destroyed))
-    , m_route{std::string(config.label), nullptr, m_setup.on_message}
+    , m_route{std::string(config.label), nullptr, m_setup.on_message, {}, &parked}
 {
     build_webview(context);
     build_window();

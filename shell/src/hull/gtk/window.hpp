@@ -25,9 +25,10 @@ public:
     using DestroyedCallback = std::function<void(NativeWindow&)>;
 
     // Builds the window and its web view in `context`, without showing them. `on_destroyed` runs
-    // when the window is destroyed; it must drop this object.
+    // when the window is destroyed; it must drop this object. Large byte items of the answers to its
+    // page are parked in `parked`, which must outlive the window.
     NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                 DestroyedCallback on_destroyed);
+                 DestroyedCallback on_destroyed, ParkedAnswers& parked);
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
     ~NativeWindow();

@@ -8,7 +8,9 @@
 // typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so bytes never travel as
 // lists of numbers in the text. The web view's script messages carry strings but not byte arrays, so
 // each byte item crosses as a base64 string. The answer comes back as its text alone, or as an array
-// of its text and its byte items, which reach page script as Uint8Arrays. When the native
+// of its text and its byte items, which reach page script as Uint8Arrays: a small item as its base64
+// string, a large one as [token], parked on the native side and fetched once from the page origin,
+// which hands over the bytes as they are, without base64 or a long string on the way. When the native
 // side drops a call it never replies; the web view then settles the post with undefined, and so does
 // this.
 //
@@ -32,6 +34,7 @@
   const maxMessageText = __HULL_MAX_MESSAGE_TEXT__;
   const maxMessageItems = __HULL_MAX_MESSAGE_ITEMS__;
   const maxMessageItemBytes = __HULL_MAX_MESSAGE_ITEM_BYTES__;
+  const parkedBytesAddress = __HULL_ORIGIN__ + __HULL_PARKED_BYTES_PATH__;
 
   // Taken before any page script runs, so a page that later replaces these cannot watch the posted
   // text nor break the transport.
@@ -57,6 +60,9 @@
   const ErrorType = Error;
   const PromiseType = Promise;
   const then = Promise.prototype.then;
+  const fetchFrom = window.fetch;
+  const responseStatus = Object.getOwnPropertyDescriptor(window.Response.prototype, 'status').get;
+  const arrayBufferOf = window.Response.prototype.arrayBuffer;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers ? handlers[__HULL_HANDLER_NAME__] : undefined;
   const post = handler ? handler.postMessage : undefined;
@@ -183,25 +189,80 @@
 
   // The answer as {ok, value}, in an object without a prototype: a `then` a page put on
   // Object.prototype would otherwise be called with it when the promise settles.
-  function decode(reply) {
-    let parsed;
-    if (typeof reply === 'string') {
-      parsed = parse(reply);
-    } else if (isArray(reply) && typeof reply[0] === 'string') {
-      parsed = parse(reply[0], function (name, value) {
-        if (typeof value !== 'object' || value === null || !hasOwn(value, byteItemMember)) {
-          return value;
-        }
-        const item = reply[value[byteItemMember] + 1];
-        return typeof item === 'string' ? fromBase64(item) : new Bytes(0);
-      });
-    } else {
-      return undefined;
-    }
+  function answerOf(parsed) {
     const answer = { __proto__: null };
     answer.ok = parsed.ok;
     answer.value = parsed.value;
     return answer;
+  }
+
+  // Fetches the parked item under `token` and hands its bytes to `found`, or an error to `failed`.
+  // Callbacks rather than a promise of the bytes: settling a promise with them would look for a
+  // `then` that page script may have put on their prototype.
+  function fetchParked(token, found, failed) {
+    apply(then, apply(fetchFrom, window, [parkedBytesAddress + token]), [function (response) {
+      if (apply(responseStatus, response, []) !== 200) {
+        failed(new ErrorType('the bytes of the answer could no longer be fetched'));
+        return;
+      }
+      apply(then, apply(arrayBufferOf, response, []), [function (buffer) {
+        found(new Bytes(buffer));
+      }, failed]);
+    }, failed]);
+  }
+
+  // Settles with the answer, once every parked byte item of `reply` has been fetched; with undefined
+  // for a reply that is no answer.
+  function decode(reply, resolve, reject) {
+    if (typeof reply === 'string') {
+      resolve(answerOf(parse(reply)));
+      return;
+    }
+    if (!isArray(reply) || typeof reply[0] !== 'string') {
+      resolve(undefined);
+      return;
+    }
+    const items = { __proto__: null };
+    let waiting = 1;
+    let failure = null;
+    function settle() {
+      waiting -= 1;
+      if (waiting !== 0) {
+        return;
+      }
+      if (failure !== null) {
+        reject(failure);
+        return;
+      }
+      try {
+        resolve(answerOf(parse(reply[0], function (name, value) {
+          if (typeof value !== 'object' || value === null || !hasOwn(value, byteItemMember)) {
+            return value;
+          }
+          const item = items[value[byteItemMember]];
+          return item !== undefined ? item : new Bytes(0);
+        })));
+      } catch (error) {
+        reject(error);
+      }
+    }
+    for (let i = 1; i < reply.length; i += 1) {
+      const item = reply[i];
+      if (typeof item === 'string') {
+        items[i - 1] = fromBase64(item);
+      } else if (isArray(item) && typeof item[0] === 'string') {
+        // Every parked item is fetched, also after another failed, so none waits for its timeout.
+        waiting += 1;
+        fetchParked(item[0], function (bytes) {
+          items[i - 1] = bytes;
+          settle();
+        }, function (error) {
+          failure = error;
+          settle();
+        });
+      }
+    }
+    settle();
   }
 
   function postMessage(call) {
@@ -220,7 +281,7 @@
       }
       apply(then, apply(post, handler, [message]), [function (reply) {
         try {
-          resolve(decode(reply));
+          decode(reply, resolve, reject);
         } catch (failure) {
           reject(failure);
         }

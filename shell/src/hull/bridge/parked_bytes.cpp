@@ -1,0 +1,105 @@
+#include "hull/bridge/parked_bytes.hpp"
+
+#include "hull/bridge/wire.hpp"
+
+#include <utility>
+
+namespace hull {
+
+ParkedBytes::ParkedBytes(TokenSource draw_token)
+    : m_draw_token(std::move(draw_token))
+{
+}
+
+Result<std::string> ParkedBytes::park(std::string_view owner, Bytes bytes, Clock::time_point now)
+{
+    const std::uint64_t held = held_by(owner);
+    if (bytes.size() > max_page_parked_bytes - held)
+        return Error{"the page has " + std::to_string(held >> 20) + " MiB of answers it has not fetched yet; " +
+                     std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
+    auto token = m_draw_token();
+    if (!token)
+        return Error{token.error()};
+    // A token already in use would have to come from a broken random source; refuse rather than mix
+    // two answers up.
+    if (m_items.contains(token.value()))
+        return Error{"unable to draw a fresh token for the answer's bytes"};
+    m_held_bytes[std::string(owner)] += bytes.size();
+    m_items.emplace(token.value(), Item{std::string(owner), std::move(bytes), now});
+    return token;
+}
+
+std::optional<Bytes> ParkedBytes::take(std::string_view owner, std::string_view token)
+{
+    const auto item = m_items.find(token);
+    if (item == m_items.end() || item->second.owner != owner)
+        return std::nullopt;
+    Bytes bytes = std::move(item->second.bytes);
+    m_held_bytes[item->second.owner] -= bytes.size();
+    erase(item);
+    return bytes;
+}
+
+void ParkedBytes::drop_owner(std::string_view owner)
+{
+    std::erase_if(m_items, [&](const auto& entry) { return entry.second.owner == owner; });
+    if (const auto held = m_held_bytes.find(owner); held != m_held_bytes.end())
+        m_held_bytes.erase(held);
+}
+
+void ParkedBytes::drop_expired(Clock::time_point now)
+{
+    for (auto item = m_items.begin(); item != m_items.end();) {
+        const auto next = std::next(item);
+        if (now - item->second.parked_at >= parked_item_lifetime) {
+            m_held_bytes[item->second.owner] -= item->second.bytes.size();
+            erase(item);
+        }
+        item = next;
+    }
+}
+
+std::uint64_t ParkedBytes::held_by(std::string_view owner) const
+{
+    const auto held = m_held_bytes.find(owner);
+    return held == m_held_bytes.end() ? 0 : held->second;
+}
+
+void ParkedBytes::erase(std::map<std::string, Item, std::less<>>::iterator item)
+{
+    const std::string owner = item->second.owner;
+    m_items.erase(item);
+    if (const auto held = m_held_bytes.find(owner); held != m_held_bytes.end() && held->second == 0)
+        m_held_bytes.erase(held);
+}
+
+std::optional<std::string_view> parked_token_in(std::string_view origin, std::string_view address)
+{
+    if (!address.starts_with(origin))
+        return std::nullopt;
+    address.remove_prefix(origin.size());
+    if (!address.starts_with(parked_bytes_path))
+        return std::nullopt;
+    address.remove_prefix(parked_bytes_path.size());
+    if (address.empty() || address.find_first_of("/?#") != std::string_view::npos)
+        return std::nullopt;
+    return address;
+}
+
+Response parked_bytes_response(std::string_view origin, std::optional<Bytes> bytes)
+{
+    Response response;
+    response.headers = {{"Access-Control-Allow-Origin", std::string(origin)}, {"Cache-Control", "no-store"}};
+    if (!bytes) {
+        response.status = 404;
+        response.headers.emplace_back("Content-Type", "text/plain");
+        constexpr std::string_view reason = "no such bytes";
+        response.body.assign(reason.begin(), reason.end());
+        return response;
+    }
+    response.headers.emplace_back("Content-Type", "application/octet-stream");
+    response.body = std::move(*bytes);
+    return response;
+}
+
+} // namespace hull

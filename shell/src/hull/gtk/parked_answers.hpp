@@ -1,0 +1,31 @@
+#pragma once
+
+// The parked byte items of answers (bridge/parked_bytes.hpp) in the event loop: items nobody fetched
+// are swept out while any are waiting, and no timer runs while none are.
+
+#include "hull/bridge/parked_bytes.hpp"
+
+#include <glib.h>
+
+namespace hull::gtk {
+
+class ParkedAnswers {
+public:
+    ParkedAnswers();
+    ParkedAnswers(const ParkedAnswers&) = delete;
+    ParkedAnswers& operator=(const ParkedAnswers&) = delete;
+    ~ParkedAnswers();
+
+    // See ParkedBytes; `webview` is the label of the web view the answer goes to.
+    [[nodiscard]] Result<std::string> park(std::string_view webview, Bytes bytes);
+    [[nodiscard]] std::optional<Bytes> take(std::string_view webview, std::string_view token);
+    void drop(std::string_view webview);
+
+private:
+    static gboolean on_sweep(gpointer self);
+
+    ParkedBytes m_items;
+    guint m_sweep_source = 0;
+};
+
+} // namespace hull::gtk

@@ -1,0 +1,111 @@
+// Parked byte items of answers: handed out once, only to their own web view, gone with their page or
+// when abandoned, bounded per page; and the addresses and answers of their fetch.
+
+#include "hull/bridge/parked_bytes.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using hull::Bytes;
+using hull::ParkedBytes;
+
+const ParkedBytes::Clock::time_point start{};
+
+// Tokens in the order drawn: t1, t2, ...; a test that needs a token to repeat sets `repeat`.
+struct CountingTokens {
+    int drawn = 0;
+    bool repeat = false;
+    hull::Result<std::string> operator()() { return "t" + std::to_string(repeat ? drawn : ++drawn); }
+};
+
+std::string park(ParkedBytes& parked, std::string_view owner, std::size_t size)
+{
+    auto token = parked.park(owner, Bytes(size, 7), start);
+    EXPECT_TRUE(token) << token.error();
+    return token ? token.value() : std::string();
+}
+
+TEST(ParkedBytes, HandsAnItemOutOnceAndOnlyToItsWebView)
+{
+    ParkedBytes parked(CountingTokens{});
+    const std::string token = park(parked, "main", 3);
+    EXPECT_EQ(parked.take("other", token), std::nullopt);
+    EXPECT_EQ(parked.take("main", "t9"), std::nullopt);
+    EXPECT_EQ(parked.take("main", token), Bytes(3, 7)); // the other web view's try did not spend it
+    EXPECT_EQ(parked.take("main", token), std::nullopt);
+    EXPECT_TRUE(parked.empty());
+    EXPECT_EQ(parked.held_by("main"), 0U);
+}
+
+TEST(ParkedBytes, ItemsGoWithTheirPageAndWhenNobodyFetchedThemInTime)
+{
+    ParkedBytes parked(CountingTokens{});
+    const std::string left = park(parked, "main", 10);
+    const std::string kept = park(parked, "other", 20);
+    parked.drop_owner("main");
+    EXPECT_EQ(parked.take("main", left), std::nullopt);
+    EXPECT_EQ(parked.held_by("main"), 0U);
+
+    const std::string late = parked.park("other", Bytes(5), start + hull::parked_item_lifetime / 2).value();
+    parked.drop_expired(start + hull::parked_item_lifetime);
+    EXPECT_EQ(parked.take("other", kept), std::nullopt);
+    EXPECT_EQ(parked.held_by("other"), 5U);
+    EXPECT_EQ(parked.take("other", late), Bytes(5));
+}
+
+TEST(ParkedBytes, APageMayLeaveOnlySoMuchWaitingAndATokenIsNeverReused)
+{
+    ParkedBytes parked(CountingTokens{});
+    const std::size_t half = hull::max_page_parked_bytes / 2;
+    const std::string first = park(parked, "main", half);
+    park(parked, "main", half);
+    const auto refused = parked.park("main", Bytes(1), start);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "the page has 512 MiB of answers it has not fetched yet; 512 MiB is the most one "
+              "page may leave waiting");
+    EXPECT_TRUE(parked.park("other", Bytes(1), start)); // another web view's limit is its own
+    ASSERT_TRUE(parked.take("main", first));
+    EXPECT_TRUE(parked.park("main", Bytes(1), start));
+
+    CountingTokens repeating;
+    repeating.repeat = true;
+    ParkedBytes broken(repeating);
+    ASSERT_TRUE(broken.park("main", Bytes(1), start));
+    EXPECT_FALSE(broken.park("main", Bytes(2), start));
+    EXPECT_EQ(broken.held_by("main"), 1U);
+}
+
+TEST(ParkedBytes, OnlyTheParkedPathOfThePageOriginNamesAToken)
+{
+    const std::string_view origin = "hull://localhost";
+    EXPECT_EQ(hull::parked_token_in(origin, "hull://localhost/.hull-bytes/ab12"), "ab12");
+    for (const std::string_view address : {"hull://localhost/.hull-bytes/",
+                                           "hull://localhost/.hull-bytes/ab/12",
+                                           "hull://localhost/.hull-bytes/ab?x",
+                                           "hull://localhost/x/.hull-bytes/ab",
+                                           "hull://other/.hull-bytes/ab",
+                                           "hull://localhost/index.html"})
+        EXPECT_EQ(hull::parked_token_in(origin, address), std::nullopt) << address;
+
+    const hull::Response found = hull::parked_bytes_response(origin, Bytes{1, 2});
+    EXPECT_EQ(found.status, 200);
+    EXPECT_EQ(found.body, (Bytes{1, 2}));
+    const hull::Response missing = hull::parked_bytes_response(origin, std::nullopt);
+    EXPECT_EQ(missing.status, 404);
+    for (const hull::Response* response : {&found, &missing}) {
+        EXPECT_NE(std::find(response->headers.begin(),
+                            response->headers.end(),
+                            std::pair<std::string, std::string>("Access-Control-Allow-Origin", "hull://localhost")),
+                  response->headers.end());
+        EXPECT_NE(std::find(response->headers.begin(),
+                            response->headers.end(),
+                            std::pair<std::string, std::string>("Cache-Control", "no-store")),
+                  response->headers.end());
+    }
+}
+
+} // namespace
