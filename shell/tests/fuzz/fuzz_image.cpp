@@ -8,6 +8,15 @@
 #include <cstdlib>
 #include <span>
 
+// Under the address sanitizer a large allocation is expensive even when nothing touches it: its
+// shadow is written when it is freed. GdkPixbuf's BMP loader asks, with g_try_realloc, for a header
+// buffer of the size a header names, up to 4 GiB, before it has read a pixel; fuzzed headers name such
+// sizes all the time, and each one cost about a tenth of a second. An allocation larger than the
+// largest picture the shell takes (256 MiB, plus a loader's row padding) is refused instead, which the
+// loaders see as the out-of-memory they already handle; one that cannot take a refusal (g_malloc) ends
+// the run, as it would end the shell's process on a machine that refused it the memory.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=300"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto decoded = hull::gtk::decode_image_with_pixbuf(std::span(data, size));
