@@ -5,6 +5,7 @@
 #include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/app.hpp"
+#include "hull/webview/committed_document.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/opener.hpp"
 #include "vorn/config.hpp"
@@ -204,6 +205,59 @@ TEST(App, DragStepsAndChosenMenuItemsReachTheShellsSections)
     built.backend->menu_listener("main", item);
     EXPECT_TRUE(item->checked);
     EXPECT_EQ(built.backend->changed, std::vector<const hull::MenuNode*>{item.get()});
+}
+
+// The backend hands the web view's load steps to a CommittedDocument and sends each call with its
+// address; here the steps are those the engine reports for each navigation.
+TEST(App, CallsAreJudgedByTheCommittedDocumentAndAPageEndsOnlyWhenTheNextCommits)
+{
+    Built built = build(hull::Builder::with_defaults(), vorn_context(vorn::configuration()));
+    ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
+    ASSERT_EQ(built.backend->created.size(), 1u);
+    const hull::WebviewSetup& setup = built.backend->created[0].setup;
+    hull::CommittedDocument document(setup.on_page_left);
+    const auto call = [&](std::string_view command, const Json& args) {
+        const Json message{{"cmd", command}, {"callback", 1}, {"error", 2}, {"key", key}, {"payload", args}};
+        std::string outcome = "no answer";
+        setup.on_message(message.dump(), {}, {"main", "main", document.address()}, [&](const hull::Answer& answer) {
+            outcome = hull::testing::answer_text(answer);
+        });
+        return outcome;
+    };
+    const auto navigate = [&](std::initializer_list<std::string_view> addresses) {
+        document.on_load(hull::LoadStep::started, *addresses.begin());
+        for (const std::string_view address : addresses)
+            document.on_load(hull::LoadStep::redirected, address);
+    };
+    const Json pixel{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+    const std::string refused = "error: Command plugin:image|new not allowed by ACL";
+    const std::string released = "error: invalid args `rid` for command `size`: resource 1 is not open in this "
+                                 "web view: it was closed, or released when its page was left";
+
+    navigate({"hull://localhost/"});
+    EXPECT_EQ(call("plugin:image|new", pixel), refused); // nothing committed yet
+    document.on_load(hull::LoadStep::committed, "hull://localhost/");
+    ASSERT_EQ(call("plugin:image|new", pixel), "ok: 1");
+
+    // A load that never commits (a response the engine cannot show) leaves the page and its grants.
+    navigate({"https://example.com/file.bin"});
+    EXPECT_EQ(call("plugin:image|size", {{"rid", 1}}), R"(ok: {"height":1,"width":1})");
+
+    // A foreign document commits: the page is left. While that document loads the shell's origin
+    // (here through a redirect), its calls are still its own, refused, until the shell's page commits.
+    navigate({"https://example.com/", "https://example.com/next"});
+    document.on_load(hull::LoadStep::committed, "https://example.com/next");
+    navigate({"https://example.com/go", "hull://localhost/"});
+    EXPECT_EQ(call("plugin:image|new", pixel), refused);
+    document.on_load(hull::LoadStep::committed, "hull://localhost/");
+    document.on_load(hull::LoadStep::finished, "hull://localhost/");
+    EXPECT_EQ(call("plugin:image|size", {{"rid", 1}}), released);
+    EXPECT_EQ(call("plugin:image|new", pixel), "ok: 2");
+
+    document.on_webview_gone();
+    EXPECT_EQ(call("plugin:image|size", {{"rid", 2}}),
+              "error: invalid args `rid` for command `size`: resource 2 is not open in this web view: it was "
+              "closed, or released when its page was left");
 }
 
 TEST(App, AWindowThatCannotBeCreatedEndsTheLoopAndFailsTheRun)

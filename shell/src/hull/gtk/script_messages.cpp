@@ -146,7 +146,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply)),
         take_ref(jsc_value_get_context(value)),
     });
-    const Caller caller{route.label, route.label, route.committed_uri};
+    const Caller caller{route.label, route.label, route.document ? route.document->address() : std::string()};
     try {
         Posted posted = read_posted(value);
         // The route goes with its window, which may be gone before a late answer: the answer keeps

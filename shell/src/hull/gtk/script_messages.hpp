@@ -5,6 +5,7 @@
 
 #include "hull/backend.hpp"
 #include "hull/gtk/parked_answers.hpp"
+#include "hull/webview/committed_document.hpp"
 
 #include <functional>
 #include <string>
@@ -21,8 +22,8 @@ struct MessageRoute {
     WebKitWebView* webview = nullptr;
     std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
         on_message;
-    std::string committed_uri;       // empty until the first document commits
-    ParkedAnswers* parked = nullptr; // where the answers' large byte items wait for their fetch
+    const CommittedDocument* document = nullptr; // whose address the calls are judged by
+    ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait for their fetch
 };
 
 // Registers the transport's handler in `manager` and sends each message posted to it along `route`,

@@ -9,6 +9,8 @@
 #include "hull/gtk/rgba_pixbuf.hpp"
 #include "hull/gtk/signal.hpp"
 
+#include <utility>
+
 namespace hull::gtk {
 namespace {
 
@@ -80,7 +82,8 @@ NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config
     : m_config(config)
     , m_setup(std::move(setup))
     , m_on_destroyed(std::move(on_destroyed))
-    , m_route{std::string(config.label), nullptr, m_setup.on_message, {}, &parked}
+    , m_document(m_setup.on_page_left)
+    , m_route{std::string(config.label), nullptr, m_setup.on_message, &m_document, &parked}
 {
     build_webview(context);
     build_window();
@@ -316,24 +319,25 @@ void NativeWindow::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminati
         m_setup.on_web_process_ended();
 }
 
-// The page shown so far ends when the next document commits (a reload, a navigation), not when a load
-// merely starts: a load that never commits (a refused download, a response the engine cannot show)
-// leaves the page as it was, with everything it made. From the commit on, calls are judged by the new
-// document's address.
+// Which document the calls come from, and when the page ends, is the committed document's to decide.
 void NativeWindow::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event)
 {
-    if (event != WEBKIT_LOAD_COMMITTED)
-        return;
+    static constexpr std::pair<WebKitLoadEvent, LoadStep> steps[] = {
+        {WEBKIT_LOAD_STARTED, LoadStep::started},
+        {WEBKIT_LOAD_REDIRECTED, LoadStep::redirected},
+        {WEBKIT_LOAD_COMMITTED, LoadStep::committed},
+        {WEBKIT_LOAD_FINISHED, LoadStep::finished},
+    };
     const char* uri = webkit_web_view_get_uri(webview);
-    m_route.committed_uri = uri ? uri : "";
-    if (m_setup.on_page_left)
-        m_setup.on_page_left();
+    for (const auto& [webkit_event, step] : steps) {
+        if (webkit_event == event)
+            m_document.on_load(step, uri ? uri : "");
+    }
 }
 
 void NativeWindow::on_window_destroyed(GtkWidget*)
 {
-    if (m_setup.on_page_left)
-        m_setup.on_page_left();
+    m_document.on_webview_gone();
     // A copy: the callback drops this object, and with it the callback's own state.
     const DestroyedCallback on_destroyed = m_on_destroyed;
     on_destroyed(*this); // this object is gone from here on

@@ -68,6 +68,7 @@ private:
     const WindowConfig m_config;
     WebviewSetup m_setup;
     DestroyedCallback m_on_destroyed;
+    CommittedDocument m_document;
     MessageRoute m_route;
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     WebKitWebView* m_webview = nullptr;      // owned by m_window
