@@ -78,32 +78,7 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
         }
         command = std::move(posted.call.value().command);
         Invocation call{command, std::move(posted.call.value().payload), caller};
-
-        // Gate step 2: the access check.
-        const auto entries = resolve_access(m_table, command, caller.window, caller.webview, origin_of(caller.url));
-
-        bool handled = false;
-        if (const auto name = split_plugin_command(command)) {
-            // Gate step 3: section and plugin commands run only with a grant. The internal channel fetch
-            // carries no permission of its own and is let through for every page.
-            if (!entries && command != channel_fetch_command) {
-                responder->reject(not_allowed(command));
-                return;
-            }
-            if (entries)
-                call.scopes = scopes_for(m_table, name->section, *entries);
-            handled = m_receivers.plugin && m_receivers.plugin(*name, call, *responder);
-        } else {
-            // Gate step 4: without permissions of the application's own, its commands are not looked up.
-            if (m_table.has_app_permissions && !entries) {
-                responder->reject(not_allowed(command));
-                return;
-            }
-            handled = m_receivers.application && m_receivers.application(call, *responder);
-        }
-        // Gate step 6: a receiver that does not know the command leaves it unanswered.
-        if (!handled)
-            responder->reject(not_found(command));
+        dispatch(call, *responder);
     } catch (const std::exception& failure) {
         // Before the key check only running out of memory can throw; the text of other exceptions
         // stays out of the diagnostic, which must never echo the message.
@@ -119,6 +94,33 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
         else
             report_drop(caller, "reading it failed");
     }
+}
+
+void Bridge::dispatch(Invocation& call, Responder& responder)
+{
+    const std::string_view command = call.command;
+    // Gate step 2: the access check.
+    const Caller& caller = call.caller;
+    const auto entries = resolve_access(m_table, command, caller.window, caller.webview, origin_of(caller.url));
+
+    bool handled = false;
+    if (const auto name = split_plugin_command(command)) {
+        // Gate step 3: section and plugin commands run only with a grant. The internal channel fetch
+        // carries no permission of its own and is let through for every page.
+        if (!entries && command != channel_fetch_command)
+            return responder.reject(not_allowed(command));
+        if (entries)
+            call.scopes = scopes_for(m_table, name->section, *entries);
+        handled = m_receivers.plugin && m_receivers.plugin(*name, call, responder);
+    } else {
+        // Gate step 4: without permissions of the application's own, its commands are not looked up.
+        if (m_table.has_app_permissions && !entries)
+            return responder.reject(not_allowed(command));
+        handled = m_receivers.application && m_receivers.application(call, responder);
+    }
+    // Gate step 6: a receiver that does not know the command leaves it unanswered.
+    if (!handled)
+        responder.reject(not_found(command));
 }
 
 } // namespace hull

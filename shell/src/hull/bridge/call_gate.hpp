@@ -33,6 +33,9 @@ public:
     void receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes = {});
 
 private:
+    // Gate steps 2 to 6, for a call whose key was right: the access check, then the receiver.
+    void dispatch(Invocation& call, Responder& responder);
+
     const PermissionTable& m_table;
     std::string m_invoke_key;
     Receivers m_receivers;
