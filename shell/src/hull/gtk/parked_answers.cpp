@@ -1,6 +1,7 @@
 #include "hull/gtk/parked_answers.hpp"
 
 #include "hull/app.hpp"
+#include "hull/gtk/signal.hpp"
 
 #include <chrono>
 
@@ -28,7 +29,7 @@ Result<std::string> ParkedAnswers::park(std::string_view webview, Bytes bytes)
 {
     auto token = m_items.park(webview, std::move(bytes), ParkedBytes::Clock::now());
     if (token && m_sweep_source == 0)
-        m_sweep_source = g_timeout_add_seconds(sweep_seconds, &ParkedAnswers::on_sweep, this);
+        m_sweep_source = g_timeout_add_seconds(sweep_seconds, member_callback<&ParkedAnswers::sweep>(), this);
     return token;
 }
 
@@ -39,13 +40,12 @@ std::optional<Bytes> ParkedAnswers::take(std::string_view webview, std::string_v
 
 void ParkedAnswers::drop(std::string_view webview) { m_items.drop_owner(webview); }
 
-gboolean ParkedAnswers::on_sweep(gpointer self)
+gboolean ParkedAnswers::sweep()
 {
-    auto& parked = *static_cast<ParkedAnswers*>(self);
-    parked.m_items.drop_expired(ParkedBytes::Clock::now());
-    if (!parked.m_items.empty())
+    m_items.drop_expired(ParkedBytes::Clock::now());
+    if (!m_items.empty())
         return G_SOURCE_CONTINUE;
-    parked.m_sweep_source = 0;
+    m_sweep_source = 0;
     return G_SOURCE_REMOVE;
 }
 

@@ -22,7 +22,7 @@ public:
     void drop(std::string_view webview);
 
 private:
-    static gboolean on_sweep(gpointer self);
+    gboolean sweep();
 
     ParkedBytes m_items;
     guint m_sweep_source = 0;
