@@ -11,11 +11,13 @@
 // Under the address sanitizer a large allocation is expensive even when nothing touches it: its
 // shadow is written when it is freed. GdkPixbuf's BMP loader asks, with g_try_realloc, for a header
 // buffer of the size a header names, up to 4 GiB, before it has read a pixel; fuzzed headers name such
-// sizes all the time, and each one cost about a tenth of a second. An allocation larger than the
-// largest picture the shell takes (256 MiB, plus a loader's row padding) is refused instead, which the
-// loaders see as the out-of-memory they already handle; one that cannot take a refusal (g_malloc) ends
-// the run, as it would end the shell's process on a machine that refused it the memory.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=300"; }
+// sizes all the time. An allocation larger than any a loader makes with g_malloc, which cannot take a
+// refusal, is refused instead, which the loaders see as the out-of-memory they already handle. The GIF
+// loader asks g_malloc for a frame of the size its descriptor names, up to 2 GiB, whatever the size of
+// the picture around it; the shell's process gets such an allocation from the system untouched, so a
+// refusal below 2 GiB here would end runs that cannot end the shell. (libFuzzer's own malloc limit,
+// -malloc_limit_mb, is raised to match in CMakeLists.txt.)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=2100"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
