@@ -1,6 +1,6 @@
 // Drags over the web view, taken by the shell. The handlers run before the web engine's own and end
 // the signal there, so the engine never sees the drag: nothing dropped becomes a page load, and the
-// page hears the drag only through the shell's events (see drop_events.hpp).
+// page hears the drag only through the shell's events (see hull/webview/drop_events.hpp).
 //
 // GTK announces the end of every drag over a widget with "drag-leave", a drop included (it comes just
 // before "drag-drop"), so "leave" is reported from an idle, once it is clear that no drop followed.

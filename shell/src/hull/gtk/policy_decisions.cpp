@@ -40,7 +40,7 @@ bool is_attachment(WebKitURIResponse* response)
     return g_ascii_strcasecmp(owned.get(), "attachment") == 0;
 }
 
-// Whether a response is shown or refused is the core's decision (response_policy.hpp); refused, the
+// Whether a response is shown or refused is the core's decision (hull/webview/response_policy.hpp); refused, the
 // load ends without committing and nothing is saved.
 gboolean decide_response_policy(WebKitResponsePolicyDecision* decision)
 {

@@ -29,7 +29,7 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup, Parke
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve, std::move(fetch_parked));
-    // No command writes files, so no download may either (see response_policy.hpp): each one is
+    // No command writes files, so no download may either (see hull/webview/response_policy.hpp): each one is
     // cancelled as it starts, before the engine has chosen where to save it or written anything. The
     // page is not told; standard error says that it happened, not what the page asked for.
     g_signal_connect(context.get(),
