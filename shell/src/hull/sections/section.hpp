@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -91,6 +92,29 @@ private:
 
 using SectionPtr = std::unique_ptr<Section>;
 
+namespace detail {
+// Every member-function row stores one of these types, so std::function's copy, call and type name
+// exist once for all rows (once per kind of bound value) instead of once per row; a row differs only
+// in `call`, a plain function that calls its member.
+template <typename... Bound>
+struct MemberRow {
+    void* section;
+    Result<Json> (*call)(void* section, const Invocation& call, const Bound&... bound);
+    [[no_unique_address]] std::tuple<Bound...> bound;
+
+    Result<Json> operator()(const Invocation& invocation) const
+    {
+        return std::apply([&](const Bound&... values) { return call(section, invocation, values...); }, bound);
+    }
+};
+struct MemberLaterRow {
+    void* section;
+    void (*start)(void* section, const Invocation& call, Later answer);
+
+    void operator()(const Invocation& invocation, Later answer) const { start(section, invocation, std::move(answer)); }
+};
+} // namespace detail
+
 // A row that runs the member function `run` of `section`, so a table row is one line:
 // {"items", row<&MenuSection::items>(this)}. A member that takes a Later answers later. `bound` go to
 // the member after the call, for rows that share one:
@@ -100,11 +124,17 @@ template <auto run, typename Owner, typename... Bound>
 {
     if constexpr (std::is_invocable_v<decltype(run), Owner&, const Invocation&, Later>) {
         static_assert(sizeof...(Bound) == 0, "a row that answers later takes the call and its answer only");
-        return answers_later(
-            [section](const Invocation& call, Later answer) { std::invoke(run, *section, call, std::move(answer)); });
+        return AnswersLater{detail::MemberLaterRow{section, [](void* owner, const Invocation& call, Later answer) {
+                                                       std::invoke(
+                                                           run, *static_cast<Owner*>(owner), call, std::move(answer));
+                                                   }}};
     } else {
-        return Handler(
-            [section, bound...](const Invocation& call) { return std::invoke(run, *section, call, bound...); });
+        return Handler(detail::MemberRow<Bound...>{section,
+                                                   [](void* owner, const Invocation& call, const Bound&... values) {
+                                                       return std::invoke(
+                                                           run, *static_cast<Owner*>(owner), call, values...);
+                                                   },
+                                                   {std::move(bound)...}});
     }
 }
 
