@@ -161,71 +161,48 @@ def test_bytes_travel_as_bytes_both_ways(page):
     assert invoke(page, "plugin:resources|close", f"{{rid: {made[1]}}}") == ("fulfilled", None)
 
 
-PARKED = "hull://localhost/.hull-bytes/"
-TOKEN_ADDRESS = re.compile(re.escape(PARKED) + "[0-9a-f]{64}")
 # A checksum of bytes in the page, so a large answer is compared without sending it to the test.
 CHECKSUM = "((bytes) => bytes.reduce((sum, value) => (Math.imul(sum, 31) + value) >>> 0, 7))"
+TAKER = "__HULL_TAKE_BYTES__"
+# 1 MiB of pixels, far more than an answer carries inline, through `image|new` and back.
+LARGE_ROUND_TRIP = f"""(async () => {{
+  const pixels = new Uint8Array(512 * 512 * 4).map((_, i) => (i * 7 + (i >> 12)) & 255);
+  const rid = await __HULL__.core.invoke('plugin:image|new', {{rgba: pixels, width: 512, height: 512}});
+  const got = await __HULL__.core.invoke('plugin:image|rgba', {{rid}});
+  await __HULL__.core.invoke('plugin:resources|close', {{rid}});
+  return {{
+    tag: Object.prototype.toString.call(got), length: got.length,
+    checksum: [{CHECKSUM}(got), {CHECKSUM}(pixels)],
+    taker: [typeof window.{TAKER}, Object.getOwnPropertyNames(window).includes('{TAKER}')],
+  }};
+}})()"""
 
 
-def test_a_large_answer_arrives_whole_and_a_guessed_token_gets_nothing(page):
-    # 1 MiB of pixels, far more than an answer carries inline.
-    result = page.evaluate(f"""(async () => {{
-      const pixels = new Uint8Array(512 * 512 * 4).map((_, i) => (i * 7 + (i >> 12)) & 255);
-      const rid = await __HULL__.core.invoke('plugin:image|new', {{rgba: pixels, width: 512, height: 512}});
-      const got = await __HULL__.core.invoke('plugin:image|rgba', {{rid}});
-      await __HULL__.core.invoke('plugin:resources|close', {{rid}});
-      return {{
-        tag: Object.prototype.toString.call(got), length: got.length,
-        checksum: [{CHECKSUM}(got), {CHECKSUM}(pixels)],
-        guessed: await fetch('{PARKED}' + '0123456789abcdef'.repeat(4)).then((r) => r.status),
-      }};
-    }})()""", await_promise=True, timeout=60)
-    assert result["tag"] == "[object Uint8Array]" and result["length"] == 512 * 512 * 4
-    assert result["checksum"][0] == result["checksum"][1]
-    assert result["guessed"] == 404
-
-
-def test_a_parked_answer_is_handed_out_once_and_never_to_the_next_page(vorn):
+def test_a_large_answer_arrives_whole_in_every_document_and_its_channel_stays_out_of_reach(vorn):
     app = vorn()
     page = open_shell_page(app)
-    # A policy that forbids the page's own fetches keeps the transport from fetching the answers'
-    # bytes, and its reports name the addresses: the page holds tokens that were never spent. A frame
-    # of the shell's origin, which the policy does not bind, fetches them as the page could.
-    blocked = page.evaluate(f"""(async () => {{
-      const reported = [];
-      document.addEventListener('securitypolicyviolation', (event) => reported.push(event.blockedURI));
-      const policy = document.createElement('meta');
-      policy.httpEquiv = 'Content-Security-Policy';
-      policy.content = "connect-src 'none'";
-      document.head.append(policy);
-      const pixels = new Uint8Array(256 * 256 * 4).map((_, i) => i % 251);
-      const rid = await __HULL__.core.invoke('plugin:image|new', {{ rgba: pixels, width: 256, height: 256 }});
-      const answers = [];
-      for (const _ of [1, 2]) {{
-        answers.push(await __HULL__.core.invoke('plugin:image|rgba', {{ rid }}).then(() => 'fulfilled', String));
-      }}
+    # The shell's web process module hands large answers to the transport through a function the
+    # transport takes away before the page runs; a reloaded document gets its own.
+    for _ in range(2):
+        result = page.evaluate(LARGE_ROUND_TRIP, await_promise=True, timeout=60)
+        assert result["tag"] == "[object Uint8Array]" and result["length"] == 512 * 512 * 4
+        assert result["checksum"][0] == result["checksum"][1]
+        assert result["taker"] == ["undefined", False]
+        page.evaluate("window.__left = true; location.reload()")
+        page.wait_for("window.__left === undefined && document.readyState === 'complete' && "
+                      "typeof window.__HULL__ === 'object'", timeout=40)
+    # A frame of the shell's origin gets no such function either, and the old address of parked
+    # bytes serves nothing.
+    framed = page.evaluate(f"""(async () => {{
       const frame = document.createElement('iframe');
       const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, {{ once: true }}));
       frame.src = 'hull://localhost/index.html';
       document.body.append(frame);
       await loaded;
-      const fetchInFrame = (address) => frame.contentWindow.fetch(address)
-        .then(async (r) => [r.status, r.status === 200 ? {CHECKSUM}(new Uint8Array(await r.arrayBuffer())) : null]);
-      const first = await fetchInFrame(reported[0]);
-      const again = await fetchInFrame(reported[0]);
-      return {{ answers, reported, first, again, expected: {CHECKSUM}(pixels) }};
+      return [typeof frame.contentWindow.{TAKER},
+              await fetch('hull://localhost/.hull-bytes/' + '0123456789abcdef'.repeat(4)).then((r) => r.status)];
     }})()""", await_promise=True, timeout=60)
-    assert all(answer.startswith("TypeError") for answer in blocked["answers"]), blocked
-    assert len(blocked["reported"]) == 2 and all(TOKEN_ADDRESS.fullmatch(a) for a in blocked["reported"]), blocked
-    assert blocked["first"] == [200, blocked["expected"]]
-    assert blocked["again"] == [404, None]
-
-    # The second token was never spent; its page is left, and the next page gets nothing for it.
-    page.evaluate("window.__left = true; location.reload()")
-    page.wait_for("window.__left === undefined && document.readyState === 'complete' && "
-                  "typeof window.__HULL__ === 'object'", timeout=40)
-    assert page.evaluate(f"fetch({json.dumps(blocked['reported'][1])}).then((r) => r.status)",
-                         await_promise=True, timeout=20) == 404
+    assert framed == ["undefined", 404]
     assert app.is_running()
 
 

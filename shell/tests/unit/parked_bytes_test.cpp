@@ -79,33 +79,4 @@ TEST(ParkedBytes, APageMayLeaveOnlySoMuchWaitingAndATokenIsNeverReused)
     EXPECT_EQ(broken.held_by("main"), 1U);
 }
 
-TEST(ParkedBytes, OnlyTheParkedPathOfThePageOriginNamesAToken)
-{
-    const std::string_view origin = "hull://localhost";
-    EXPECT_EQ(hull::parked_token_in(origin, "hull://localhost/.hull-bytes/ab12"), "ab12");
-    for (const std::string_view address : {"hull://localhost/.hull-bytes/",
-                                           "hull://localhost/.hull-bytes/ab/12",
-                                           "hull://localhost/.hull-bytes/ab?x",
-                                           "hull://localhost/x/.hull-bytes/ab",
-                                           "hull://other/.hull-bytes/ab",
-                                           "hull://localhost/index.html"})
-        EXPECT_EQ(hull::parked_token_in(origin, address), std::nullopt) << address;
-
-    const hull::Response found = hull::parked_bytes_response(origin, Bytes{1, 2});
-    EXPECT_EQ(found.status, 200);
-    EXPECT_EQ(found.body, (Bytes{1, 2}));
-    const hull::Response missing = hull::parked_bytes_response(origin, std::nullopt);
-    EXPECT_EQ(missing.status, 404);
-    for (const hull::Response* response : {&found, &missing}) {
-        EXPECT_NE(std::find(response->headers.begin(),
-                            response->headers.end(),
-                            std::pair<std::string, std::string>("Access-Control-Allow-Origin", "hull://localhost")),
-                  response->headers.end());
-        EXPECT_NE(std::find(response->headers.begin(),
-                            response->headers.end(),
-                            std::pair<std::string, std::string>("Cache-Control", "no-store")),
-                  response->headers.end());
-    }
-}
-
 } // namespace

@@ -69,12 +69,12 @@ class Listeners {
 
 // A document with the shell's scripts run in it. `reply(call)` gives the native side's answer for one
 // posted call (its text, or an array of its text and its byte items), or undefined to drop it. Each
-// posted call is recorded as its parsed text with its byte items, as copies, under `items`. The page
-// origin answers a fetch from `parked`, a map of addresses to bytes, each once, and records it in
-// `fetched`.
+// posted call is recorded as its parsed text with its byte items, as copies, under `items`. The shell's
+// module in the web process hands out the bytes of `parked`, a map of tokens to bytes, each once, and
+// records each token asked for in `taken`.
 function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), parked = new Map()) {
   const posted = [];
-  const fetched = [];
+  const taken = [];
   const windowListeners = new Listeners();
   const documentListeners = new Listeners();
   const context = {
@@ -100,13 +100,12 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
         },
       },
     },
-    fetch: async (address) => {
-      fetched.push(address);
-      const bytes = parked.get(address);
-      parked.delete(address);
-      return bytes ? new Response(bytes) : new Response('no such bytes', { status: 404 });
+    [manifest.tables.__HULL_BYTES_TAKER__]: (token, done) => {
+      taken.push(token);
+      const bytes = parked.get(token);
+      parked.delete(token);
+      setImmediate(() => done(bytes === undefined ? null : bytes));
     },
-    Response: globalThis.Response,
     crypto: globalThis.crypto,
     btoa: globalThis.btoa,
     atob: globalThis.atob,
@@ -160,7 +159,7 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
   }
 
   const settle = () => new Promise((resolve) => setImmediate(resolve));
-  return { context, posted, fetched, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
+  return { context, posted, taken, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
 }
 
 test('the scripts define the marker, the bridge object and the interface object', () => {
@@ -268,9 +267,8 @@ test('byte items in an answer reach page script as Uint8Arrays', async () => {
   assert.deepEqual(plain(got), { tag: '[object Uint8Array]', pixels: [1, 2, 3], nested: [[[], [7]], 1] });
 });
 
-test('large byte items of an answer are fetched once from the page origin, and a failed fetch rejects', async () => {
-  const path = 'hull://localhost' + manifest.tables.__HULL_PARKED_BYTES_PATH__;
-  const parked = new Map([[path + 'aa', new Uint8Array([9, 8, 7])], [path + 'bb', new Uint8Array([5])]]);
+test('large byte items of an answer are taken once through the web process module, which page script cannot reach', async () => {
+  const parked = new Map([['aa', new Uint8Array([9, 8, 7])], ['bb', new Uint8Array([5])]]);
   const doc = makeDocument((call) =>
     call.cmd === 'two'
       ? [JSON.stringify({ ok: true, value: [{ __hull_bytes__: 0 }, { __hull_bytes__: 1 }, { __hull_bytes__: 2 }] }),
@@ -286,7 +284,8 @@ test('large byte items of an answer are fetched once from the page origin, and a
     both: [[9, 8, 7], [7], [5]],
     again: 'Error: the bytes of the answer could no longer be fetched',
   });
-  assert.deepEqual(doc.fetched, [path + 'aa', path + 'bb', path + 'aa']);
+  assert.deepEqual(doc.taken, ['aa', 'bb', 'aa']);
+  assert.equal(doc.eval(`typeof window[${JSON.stringify(manifest.tables.__HULL_BYTES_TAKER__)}]`), 'undefined');
 });
 
 test('a message larger than one may be, or arguments using the byte item member, are refused before posting', async () => {

@@ -1,7 +1,5 @@
 #include "hull/bridge/parked_bytes.hpp"
 
-#include "hull/bridge/wire.hpp"
-
 #include <utility>
 
 namespace hull {
@@ -71,35 +69,6 @@ void ParkedBytes::erase(std::map<std::string, Item, std::less<>>::iterator item)
     m_items.erase(item);
     if (const auto held = m_held_bytes.find(owner); held != m_held_bytes.end() && held->second == 0)
         m_held_bytes.erase(held);
-}
-
-std::optional<std::string_view> parked_token_in(std::string_view origin, std::string_view address)
-{
-    if (!address.starts_with(origin))
-        return std::nullopt;
-    address.remove_prefix(origin.size());
-    if (!address.starts_with(parked_bytes_path))
-        return std::nullopt;
-    address.remove_prefix(parked_bytes_path.size());
-    if (address.empty() || address.find_first_of("/?#") != std::string_view::npos)
-        return std::nullopt;
-    return address;
-}
-
-Response parked_bytes_response(std::string_view origin, std::optional<Bytes> bytes)
-{
-    Response response;
-    response.headers = {{"Access-Control-Allow-Origin", std::string(origin)}, {"Cache-Control", "no-store"}};
-    if (!bytes) {
-        response.status = 404;
-        response.headers.emplace_back("Content-Type", "text/plain");
-        constexpr std::string_view reason = "no such bytes";
-        response.body.assign(reason.begin(), reason.end());
-        return response;
-    }
-    response.headers.emplace_back("Content-Type", "application/octet-stream");
-    response.body = std::move(*bytes);
-    return response;
 }
 
 } // namespace hull

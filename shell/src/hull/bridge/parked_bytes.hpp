@@ -1,18 +1,19 @@
 #pragma once
 
-// Large byte items of answers, waiting for the shell's own script to fetch them.
+// Large byte items of answers, waiting for the shell's own script to take them.
 //
 // A script message crosses the web view as text, so bytes in it cost a base64 copy on each side and
 // the engine's slow handling of one long string. An answer's large byte items therefore stay in this
-// process under a one-time token; the reply names only the token, and the transport script fetches
-// the bytes from the page origin's scheme, which hands them over as they are. A parked item belongs to
-// one web view: it is handed out once and only to that web view, and goes when it is fetched, when the
-// page that asked for it is left, or when nobody fetched it in time. How many bytes a page may leave
+// process under a one-time token; the reply names only the token, and the transport script takes the
+// bytes through the shell's module in the web process, which receives them in shared memory (a
+// request to the page origin would do, but the engine passes such an answer to the web process in
+// small pieces, each in a shared mapping of its own, several times slower). A parked item belongs to
+// one web view: it is handed out once and only to that web view, and goes when it is taken, when the
+// page that asked for it is left, or when nobody took it in time. How many bytes a page may leave
 // parked is limited like everything else it holds.
 
 #include "hull/base/bytes.hpp"
 #include "hull/base/result.hpp"
-#include "hull/serve/request.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -29,10 +30,10 @@ namespace hull {
 inline constexpr std::size_t max_inline_item_bytes = 64 * 1024;
 
 // Parked bytes one web view may hold at once: two answers of the largest image's pixels. A page that
-// asks for more before it fetched what it has gets an error instead.
+// asks for more before it took what it has gets an error instead.
 inline constexpr std::uint64_t max_page_parked_bytes = std::uint64_t{512} << 20;
 
-// How long a parked item waits for its fetch, which the transport starts as soon as it reads the
+// How long a parked item waits to be taken, which the transport asks for as soon as it reads the
 // reply; an item still there after this was abandoned (its page stuck or gone without a commit).
 inline constexpr std::chrono::seconds parked_item_lifetime{30};
 
@@ -44,12 +45,12 @@ public:
 
     explicit ParkedBytes(TokenSource draw_token);
 
-    // Keeps `bytes` for the web view `owner` and gives the token that fetches them. Fails when the
+    // Keeps `bytes` for the web view `owner` and gives the token that takes them. Fails when the
     // owner would hold more than max_page_parked_bytes, or no token can be drawn.
     [[nodiscard]] Result<std::string> park(std::string_view owner, Bytes bytes, Clock::time_point now);
 
     // Hands out and forgets the bytes under `token` when they belong to `owner`; nothing otherwise
-    // (an unknown, fetched, expired or dropped token, or another web view's).
+    // (an unknown, taken, expired or dropped token, or another web view's).
     [[nodiscard]] std::optional<Bytes> take(std::string_view owner, std::string_view token);
 
     // Forgets everything the web view `owner` left parked: its page is gone.
@@ -73,14 +74,5 @@ private:
     std::map<std::string, Item, std::less<>> m_items;               // by token
     std::map<std::string, std::uint64_t, std::less<>> m_held_bytes; // by owner
 };
-
-// The token of a request for a parked item: `address` is the page origin `origin`, the parked path
-// and a token, nothing before or after; nothing for any other address.
-[[nodiscard]] std::optional<std::string_view> parked_token_in(std::string_view origin, std::string_view address);
-
-// The answer to the fetch of a parked item: its bytes, never cached, with the headers of every other
-// answer of the origin; a 404 that names no reason a page could probe with when there is no such item
-// for the asking web view.
-[[nodiscard]] Response parked_bytes_response(std::string_view origin, std::optional<Bytes> bytes);
 
 } // namespace hull

@@ -14,10 +14,11 @@ namespace hull {
 // themselves, so it never stands for anything else.
 inline constexpr std::string_view byte_item_member = "__hull_bytes__";
 
-// Where the transport fetches an answer's large byte item from the page origin: this path and the
-// item's token (see parked_bytes.hpp). The reply names such an item as a one-element array holding
-// the token, where a small one is its base64 string.
-inline constexpr std::string_view parked_bytes_path = "/.hull-bytes/";
+// The function through which the transport takes an answer's large byte item (see parked_bytes.hpp):
+// the shell's module in the web process puts it on the global object of the top document before any
+// script runs, and the transport takes it away again before the page's own script runs. The reply
+// names such an item as a one-element array holding its token, where a small one is its base64 string.
+inline constexpr std::string_view bytes_taker_global = "__HULL_TAKE_BYTES__";
 
 // One message may hold this much text (UTF-8), this many byte items and this much in them. All are
 // refused before the message is turned into values: read into values, text costs at most some twenty

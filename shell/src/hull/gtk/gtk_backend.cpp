@@ -55,8 +55,7 @@ public:
         if (m_windows.contains(config.label))
             return Error{"a window with the label `" + std::string(config.label) + "` already exists"};
         if (!m_context)
-            m_context = create_web_context(
-                setup, [this](WebKitWebView* webview, std::string_view token) { return take_parked(webview, token); });
+            m_context = create_web_context(setup);
         // What a page left parked goes with it.
         setup.on_page_left = [this, label = std::string(config.label), left = std::move(setup.on_page_left)] {
             m_parked.drop(label);
@@ -282,16 +281,6 @@ private:
     {
         while (!m_windows.empty())
             m_windows.begin()->second->destroy();
-    }
-
-    // The parked item under `token`, for the page in `webview` alone.
-    std::optional<Bytes> take_parked(WebKitWebView* webview, std::string_view token)
-    {
-        for (const auto& [label, window] : m_windows) {
-            if (window->webview_widget() == GTK_WIDGET(webview))
-                return m_parked.take(label, token);
-        }
-        return std::nullopt;
     }
 
     // The window has been destroyed: its object goes, and with the last window the loop ends.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The parked byte items of answers (bridge/parked_bytes.hpp) in the event loop: items nobody fetched
+// The parked byte items of answers (bridge/parked_bytes.hpp) in the event loop: items nobody took
 // are swept out while any are waiting, and no timer runs while none are.
 
 #include "hull/bridge/parked_bytes.hpp"

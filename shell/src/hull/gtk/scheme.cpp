@@ -3,7 +3,6 @@
 
 #include "hull/gtk/scheme.hpp"
 
-#include "hull/bridge/parked_bytes.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
 
 #include <exception>
@@ -37,17 +36,7 @@ void finish_request(WebKitURISchemeRequest* request, Response response)
 struct SchemeServer {
     std::string origin;
     ServeFunction serve;
-    ParkedFetch fetch_parked;
 };
-
-Response answer(const SchemeServer& server, WebKitURISchemeRequest* request)
-{
-    const std::string_view address = webkit_uri_scheme_request_get_uri(request);
-    if (const auto token = parked_token_in(server.origin, address))
-        return parked_bytes_response(server.origin,
-                                     server.fetch_parked(webkit_uri_scheme_request_get_web_view(request), *token));
-    return server.serve(address);
-}
 
 // Every request is finished exactly once, with the core's answer or, should the core throw (no
 // exception may cross into WebKit), the core's failure response that says why.
@@ -56,7 +45,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     const SchemeServer& server = Boxed<SchemeServer>::of(data);
     Response response;
     try {
-        response = answer(server, request);
+        response = server.serve(webkit_uri_scheme_request_get_uri(request));
     } catch (const std::exception& error) {
         response = failure_response(server.origin, error.what());
     }
@@ -65,8 +54,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 
 } // namespace
 
-void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::string origin, ServeFunction serve,
-                  ParkedFetch fetch_parked)
+void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::string origin, ServeFunction serve)
 {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -75,7 +63,7 @@ void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::str
         context,
         scheme.c_str(),
         &on_scheme_request,
-        Boxed<SchemeServer>::make({std::move(origin), std::move(serve), std::move(fetch_parked)}),
+        Boxed<SchemeServer>::make({std::move(origin), std::move(serve)}),
         &Boxed<SchemeServer>::destroy);
 }
 

@@ -66,7 +66,7 @@ Posted read_posted(JSCValue* value)
 }
 
 // Where an answer's byte items go: large ones are parked for the web view `webview`, whose transport
-// fetches them (see parked_bytes.hpp).
+// takes them (see parked_bytes.hpp).
 struct AnswerRoute {
     std::string webview;
     ParkedAnswers* parked = nullptr;

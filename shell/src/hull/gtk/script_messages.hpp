@@ -23,7 +23,7 @@ struct MessageRoute {
     std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
         on_message;
     const CommittedDocument* document = nullptr; // whose address the calls are judged by
-    ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait for their fetch
+    ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait to be taken
 };
 
 // Registers the transport's handler in `manager` and sends each message posted to it along `route`,

@@ -2,17 +2,41 @@
 
 #include "hull/gtk/web_context.hpp"
 
+#include "hull/gtk/bytes_handover.hpp"
 #include "hull/gtk/sandbox_trial.hpp"
 #include "hull/gtk/scheme.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace hull::gtk {
+namespace {
+
+// The folder of the shell's module for the web process: beside the executable in a build tree, in the
+// library folder of the executable's prefix once installed. Empty, with one line on standard error,
+// when neither holds it.
+std::string web_process_module_dir()
+{
+    const GCharPtr executable(g_file_read_link("/proc/self/exe", nullptr));
+    if (executable) {
+        const GCharPtr bin(g_path_get_dirname(executable.get()));
+        for (const char* folder : {web_process_module_folder, HULL_WEB_PROCESS_MODULE_FROM_BIN}) {
+            const std::string candidate = std::string(bin.get()) + "/" + folder;
+            if (g_file_test((candidate + "/" HULL_WEB_PROCESS_MODULE).c_str(), G_FILE_TEST_IS_REGULAR))
+                return candidate;
+        }
+    }
+    std::fputs("hull: the web process module " HULL_WEB_PROCESS_MODULE " is missing: answers with large bytes will fail\n",
+               stderr);
+    return {};
+}
+
+} // namespace
 
 // The web context every web view shares: the application's data and cache folders (the engine's
 // defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
 // (see sandbox_trial.cpp), the page origin's scheme answered by the core, and no downloads.
-GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup, ParkedFetch fetch_parked)
+GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
 {
     GObjectPtr<WebKitWebsiteDataManager> data(
         setup.data_dir.empty()
@@ -24,11 +48,14 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup, Parke
                                               nullptr));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
     // Only what the engine grants by default: the page and its font come from memory, through the
-    // scheme handler in this process, so the web process needs no file of ours.
+    // scheme handler in this process, so the web process needs no file of ours but its module, whose
+    // folder the engine makes readable in the sandbox itself.
     webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
+    if (const std::string modules = web_process_module_dir(); !modules.empty())
+        webkit_web_context_set_web_extensions_directory(context.get(), modules.c_str());
     // One page, one web process: nothing is gained from a second one.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve, std::move(fetch_parked));
+    serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
     // No command writes files, so no download may either (see hull/webview/response_policy.hpp): each one is
     // cancelled as it starts, before the engine has chosen where to save it or written anything. The
     // page is not told; standard error says that it happened, not what the page asked for.

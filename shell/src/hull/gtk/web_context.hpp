@@ -11,6 +11,6 @@
 namespace hull::gtk {
 
 // A new web context for web views set up as `setup` says.
-[[nodiscard]] GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup, ParkedFetch fetch_parked);
+[[nodiscard]] GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup);
 
 } // namespace hull::gtk

@@ -4,6 +4,7 @@
 #include "hull/gtk/window.hpp"
 
 #include "hull/gtk/main_loop.hpp"
+#include "hull/gtk/parked_handover.hpp"
 #include "hull/gtk/policy_decisions.hpp"
 #include "hull/gtk/resize_grips.hpp"
 #include "hull/gtk/rgba_pixbuf.hpp"
@@ -96,6 +97,7 @@ NativeWindow::~NativeWindow()
     // the route either.
     m_drop_target.reset();
     stop_receiving_script_messages(m_content_manager.get(), m_route);
+    stop_handing_over_parked_bytes(m_webview, m_route);
     m_drag_to_move.reset();
     g_signal_handlers_disconnect_by_data(m_webview, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
@@ -129,6 +131,7 @@ void NativeWindow::build_webview(WebKitWebContext* context)
                                              policies.get(),
                                              nullptr));
     m_route.webview = m_webview;
+    hand_over_parked_bytes(m_webview, m_route);
 
     m_drag_to_move = std::make_unique<DragToMove>(GTK_WIDGET(m_webview));
     connect_member<&NativeWindow::on_decide_policy>(m_webview, "decide-policy", this);

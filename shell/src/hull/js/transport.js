@@ -9,8 +9,9 @@
 // lists of numbers in the text. The web view's script messages carry strings but not byte arrays, so
 // each byte item crosses as a base64 string. The answer comes back as its text alone, or as an array
 // of its text and its byte items, which reach page script as Uint8Arrays: a small item as its base64
-// string, a large one as [token], parked on the native side and fetched once from the page origin,
-// which hands over the bytes as they are, without base64 or a long string on the way. When the native
+// string, a large one as [token], parked on the native side and taken once through the shell's module
+// in the web process, which hands over the bytes in shared memory, without base64, a long string or a
+// copy per chunk on the way. When the native
 // side drops a call it never replies; the web view then settles the post with undefined, and so does
 // this.
 //
@@ -34,7 +35,13 @@
   const maxMessageText = __HULL_MAX_MESSAGE_TEXT__;
   const maxMessageItems = __HULL_MAX_MESSAGE_ITEMS__;
   const maxMessageItemBytes = __HULL_MAX_MESSAGE_ITEM_BYTES__;
-  const parkedBytesAddress = __HULL_ORIGIN__ + __HULL_PARKED_BYTES_PATH__;
+
+  // The shell's module in the web process put its function on the global object before any script
+  // ran; it is taken from there before the page's own script runs. Without the module (a document the
+  // engine made without it) large answers fail with an error.
+  const takerName = __HULL_BYTES_TAKER__;
+  const takeBytes = typeof window[takerName] === 'function' ? window[takerName] : null;
+  delete window[takerName];
 
   // Taken before any page script runs, so a page that later replaces these cannot watch the posted
   // text nor break the transport.
@@ -60,9 +67,6 @@
   const ErrorType = Error;
   const PromiseType = Promise;
   const then = Promise.prototype.then;
-  const fetchFrom = window.fetch;
-  const responseStatus = Object.getOwnPropertyDescriptor(window.Response.prototype, 'status').get;
-  const arrayBufferOf = window.Response.prototype.arrayBuffer;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers ? handlers[__HULL_HANDLER_NAME__] : undefined;
   const post = handler ? handler.postMessage : undefined;
@@ -196,22 +200,24 @@
     return answer;
   }
 
-  // Fetches the parked item under `token` and hands its bytes to `found`, or an error to `failed`.
+  // Takes the parked item under `token` and hands its bytes to `found`, or an error to `failed`.
   // Callbacks rather than a promise of the bytes: settling a promise with them would look for a
   // `then` that page script may have put on their prototype.
-  function fetchParked(token, found, failed) {
-    apply(then, apply(fetchFrom, window, [parkedBytesAddress + token]), [function (response) {
-      if (apply(responseStatus, response, []) !== 200) {
+  function takeParked(token, found, failed) {
+    if (takeBytes === null) {
+      failed(new ErrorType('the bytes of the answer cannot be taken: the shell\'s web process module is missing'));
+      return;
+    }
+    apply(takeBytes, null, [token, function (bytes) {
+      if (objectTag(bytes) !== '[object Uint8Array]') {
         failed(new ErrorType('the bytes of the answer could no longer be fetched'));
         return;
       }
-      apply(then, apply(arrayBufferOf, response, []), [function (buffer) {
-        found(new Bytes(buffer));
-      }, failed]);
-    }, failed]);
+      found(bytes);
+    }]);
   }
 
-  // Settles with the answer, once every parked byte item of `reply` has been fetched; with undefined
+  // Settles with the answer, once every parked byte item of `reply` has been taken; with undefined
   // for a reply that is no answer.
   function decode(reply, resolve, reject) {
     if (typeof reply === 'string') {
@@ -251,9 +257,9 @@
       if (typeof item === 'string') {
         items[i - 1] = fromBase64(item);
       } else if (isArray(item) && typeof item[0] === 'string') {
-        // Every parked item is fetched, also after another failed, so none waits for its timeout.
+        // Every parked item is taken, also after another failed, so none waits for its timeout.
         waiting += 1;
-        fetchParked(item[0], function (bytes) {
+        takeParked(item[0], function (bytes) {
           items[i - 1] = bytes;
           settle();
         }, function (error) {
