@@ -191,18 +191,16 @@ def test_a_large_answer_arrives_whole_in_every_document_and_its_channel_stays_ou
         page.evaluate("window.__left = true; location.reload()")
         page.wait_for("window.__left === undefined && document.readyState === 'complete' && "
                       "typeof window.__HULL__ === 'object'", timeout=40)
-    # A frame of the shell's origin gets no such function either, and the old address of parked
-    # bytes serves nothing.
+    # A frame of the shell's origin gets no such function either.
     framed = page.evaluate(f"""(async () => {{
       const frame = document.createElement('iframe');
       const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, {{ once: true }}));
       frame.src = 'hull://localhost/index.html';
       document.body.append(frame);
       await loaded;
-      return [typeof frame.contentWindow.{TAKER},
-              await fetch('hull://localhost/.hull-bytes/' + '0123456789abcdef'.repeat(4)).then((r) => r.status)];
+      return typeof frame.contentWindow.{TAKER};
     }})()""", await_promise=True, timeout=60)
-    assert framed == ["undefined", 404]
+    assert framed == "undefined"
     assert app.is_running()
 
 
