@@ -59,12 +59,11 @@ void serve_scheme(WebKitWebContext* context, const std::string& scheme, std::str
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    webkit_web_context_register_uri_scheme(
-        context,
-        scheme.c_str(),
-        &on_scheme_request,
-        Boxed<SchemeServer>::make({std::move(origin), std::move(serve)}),
-        &Boxed<SchemeServer>::destroy);
+    webkit_web_context_register_uri_scheme(context,
+                                           scheme.c_str(),
+                                           &on_scheme_request,
+                                           Boxed<SchemeServer>::make({std::move(origin), std::move(serve)}),
+                                           &Boxed<SchemeServer>::destroy);
 }
 
 } // namespace hull::gtk

@@ -5,7 +5,6 @@
 #include "hull/serve/request.hpp"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <webkit2/webkit2.h>

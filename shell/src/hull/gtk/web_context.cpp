@@ -26,7 +26,8 @@ std::string web_process_module_dir()
                 return candidate;
         }
     }
-    std::fputs("hull: the web process module " HULL_WEB_PROCESS_MODULE " is missing: answers with large bytes will fail\n",
+    std::fputs("hull: the web process module " HULL_WEB_PROCESS_MODULE
+               " is missing: answers with large bytes will fail\n",
                stderr);
     return {};
 }

@@ -10,9 +10,9 @@
 #include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
 
+#include <cerrno>
 #include <gio/gunixfdlist.h>
 #include <string>
-#include <cerrno>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -52,8 +52,8 @@ JSCValue* bytes_of(JSCContext* context, WebKitUserMessage* reply)
         return jsc_value_new_null(context);
     JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
     gsize length = 0;
-    auto* data = static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length));
-    const bool read = array && length == size && (size == 0 || read_all(descriptor, data, size));
+    auto* data = array ? static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
+    const bool read = data && length == size && read_all(descriptor, data, size);
     close(descriptor);
     if (!read) {
         g_clear_object(&array);
@@ -100,8 +100,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (!webkit_frame_is_main_frame(frame))
         return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* function = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(&take_bytes),
-                                                         GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+    JSCValue* function = jsc_value_new_function_variadic(context,
+                                                         nullptr,
+                                                         G_CALLBACK(&take_bytes),
+                                                         GSIZE_TO_POINTER(webkit_web_page_get_id(page)),
+                                                         nullptr,
                                                          G_TYPE_NONE);
     JSCValue* global = jsc_context_get_global_object(context);
     const std::string name(hull::bytes_taker_global);
@@ -116,6 +119,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
 {
     the_extension = extension;
-    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&on_window_object_cleared),
-                     nullptr);
+    g_signal_connect(
+        webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&on_window_object_cleared), nullptr);
 }
