@@ -331,7 +331,9 @@ def executable_size(build_dir: Path) -> dict:
     return {
         "stripped_bytes": stripped.stat().st_size,
         "unstripped_bytes": binary.stat().st_size,
-        "page_table_inside": "vorn_embedded_assets" in symbols,
+        # With hidden visibility the link may fold the table into its one reader and keep only the
+        # assets' byte arrays, which the generator names asset_0, asset_1, ...
+        "page_table_inside": "vorn_embedded_assets" in symbols or "(anonymous namespace)::asset_0" in symbols,
         "icon_inside": "vorn_default_icon" in symbols,
     }
 
