@@ -5,9 +5,9 @@
 #include "answer_text.hpp"
 #include "fake_backend.hpp"
 #include "hull/app.hpp"
-#include "hull/webview/committed_document.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/opener.hpp"
+#include "hull/webview/committed_document.hpp"
 #include "vorn/config.hpp"
 #include "vorn/context.hpp"
 
