@@ -11,9 +11,8 @@
 // of its text and its byte items, which reach page script as Uint8Arrays: a small item as its base64
 // string, a large one as [token], parked on the native side and taken once through the shell's module
 // in the web process, which hands over the bytes in shared memory, without base64, a long string or a
-// copy per chunk on the way. When the native
-// side drops a call it never replies; the web view then settles the post with undefined, and so does
-// this.
+// copy per chunk on the way. When the native side drops a call it never replies; the web view then
+// settles the post with undefined, and so does this.
 //
 // The key must stay the shell's even though page script shares this document and may have changed any
 // global or prototype before it calls: the key never sits in an object, only in the closure and in the
