@@ -130,6 +130,8 @@ nlohmann::ordered_json shared_tables()
         {"__HULL_HANDLER_NAME__", hull::message_handler_name},
         {"__HULL_BYTE_ITEM_MEMBER__", hull::byte_item_member},
         {"__HULL_BYTES_TAKER__", hull::bytes_taker_global},
+        {"__HULL_BYTES_PARKER__", hull::bytes_parker_global},
+        {"__HULL_MAX_INLINE_ITEM_BYTES__", hull::max_inline_item_bytes},
         {"__HULL_MAX_MESSAGE_TEXT__", hull::max_message_text_bytes},
         {"__HULL_MAX_MESSAGE_ITEMS__", hull::max_message_items},
         {"__HULL_MAX_MESSAGE_ITEM_BYTES__", hull::max_message_item_bytes},

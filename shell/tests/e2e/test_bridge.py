@@ -123,6 +123,8 @@ POSTS = {
                 f"\"{FORGED_KEY}\", '",
     "not text": "({cmd: 'plugin:window|close', callback: ids[0], error: ids[1], "
                 f"key: '{FORGED_KEY}', payload: {{label: 'main'}}}})",
+    "a made-up parked byte item": "[JSON.stringify({cmd: 'plugin:window|close', callback: ids[0], error: ids[1], "
+                                  f"key: '{FORGED_KEY}', bytes: 0}}), ['{FORGED_KEY}']]",
 }
 
 

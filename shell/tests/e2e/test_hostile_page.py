@@ -164,30 +164,37 @@ def test_bytes_travel_as_bytes_both_ways(page):
 # A checksum of bytes in the page, so a large answer is compared without sending it to the test.
 CHECKSUM = "((bytes) => bytes.reduce((sum, value) => (Math.imul(sum, 31) + value) >>> 0, 7))"
 TAKER = "__HULL_TAKE_BYTES__"
-# 1 MiB of pixels, far more than an answer carries inline, through `image|new` and back.
+PARKER = "__HULL_PARK_BYTES__"
+# 1 MiB of pixels, far more than a message carries inline, through `image|new` and back; a view that
+# starts inside its buffer, and changed once the call is made, which changes nothing that was sent.
 LARGE_ROUND_TRIP = f"""(async () => {{
-  const pixels = new Uint8Array(512 * 512 * 4).map((_, i) => (i * 7 + (i >> 12)) & 255);
-  const rid = await __HULL__.core.invoke('plugin:image|new', {{rgba: pixels, width: 512, height: 512}});
+  const buffer = new Uint8Array(512 * 512 * 4 + 8).map((_, i) => (i * 7 + (i >> 12)) & 255);
+  const pixels = buffer.subarray(8);
+  const expected = {CHECKSUM}(pixels);
+  const made = __HULL__.core.invoke('plugin:image|new', {{rgba: pixels, width: 512, height: 512}});
+  pixels.fill(0);
+  const rid = await made;
   const got = await __HULL__.core.invoke('plugin:image|rgba', {{rid}});
   await __HULL__.core.invoke('plugin:resources|close', {{rid}});
   return {{
     tag: Object.prototype.toString.call(got), length: got.length,
-    checksum: [{CHECKSUM}(got), {CHECKSUM}(pixels)],
-    taker: [typeof window.{TAKER}, Object.getOwnPropertyNames(window).includes('{TAKER}')],
+    checksum: [{CHECKSUM}(got), expected],
+    taker: [typeof window.{TAKER}, Object.getOwnPropertyNames(window).includes('{TAKER}'),
+            typeof window.{PARKER}, Object.getOwnPropertyNames(window).includes('{PARKER}')],
   }};
 }})()"""
 
 
-def test_a_large_answer_arrives_whole_in_every_document_and_its_channel_stays_out_of_reach(vorn):
+def test_large_bytes_arrive_whole_both_ways_in_every_document_and_their_channel_stays_out_of_reach(vorn):
     app = vorn()
     page = open_shell_page(app)
-    # The shell's web process module hands large answers to the transport through a function the
-    # transport takes away before the page runs; a reloaded document gets its own.
+    # The shell's web process module hands large bytes between the transport and the shell through
+    # functions the transport takes away before the page runs; a reloaded document gets its own.
     for _ in range(2):
         result = page.evaluate(LARGE_ROUND_TRIP, await_promise=True, timeout=60)
         assert result["tag"] == "[object Uint8Array]" and result["length"] == 512 * 512 * 4
         assert result["checksum"][0] == result["checksum"][1]
-        assert result["taker"] == ["undefined", False]
+        assert result["taker"] == ["undefined", False, "undefined", False]
         page.evaluate("window.__left = true; location.reload()")
         page.wait_for("window.__left === undefined && document.readyState === 'complete' && "
                       "typeof window.__HULL__ === 'object'", timeout=40)
@@ -198,9 +205,9 @@ def test_a_large_answer_arrives_whole_in_every_document_and_its_channel_stays_ou
       frame.src = 'hull://localhost/index.html';
       document.body.append(frame);
       await loaded;
-      return typeof frame.contentWindow.{TAKER};
+      return [typeof frame.contentWindow.{TAKER}, typeof frame.contentWindow.{PARKER}];
     }})()""", await_promise=True, timeout=60)
-    assert framed == "undefined"
+    assert framed == ["undefined", "undefined"]
     assert app.is_running()
 
 

@@ -171,6 +171,16 @@ TEST(ParseMessage, RefusesAMessageLargerThanOneMayBeButStillReadsItsEnvelope)
           oversized);
 }
 
+TEST(ParseMessage, RefusesAMessageWhoseParkedItemCouldNotBeHad)
+{
+    // The backend names why an item the message names by token was not there for it.
+    hull::ByteItems missing = items({{1}});
+    missing.fault = "a byte item it names is not waiting for this page";
+    check(R"({"cmd":"greet","callback":1,"error":2,"key":"k","bytes":0})",
+          rejected("a byte item it names is not waiting for this page"),
+          missing);
+}
+
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ParseMessage, RefusesDeepNestingWithoutRecursing)

@@ -71,10 +71,13 @@ class Listeners {
 // posted call (its text, or an array of its text and its byte items), or undefined to drop it. Each
 // posted call is recorded as its parsed text with its byte items, as copies, under `items`. The shell's
 // module in the web process hands out the bytes of `parked`, a map of tokens to bytes, each once, and
-// records each token asked for in `taken`.
+// records each token asked for in `taken`. It parks the bytes a call hands it under a fresh token, or
+// refuses with the reason set by `refuseParking`; a posted item [token] is then the bytes parked.
 function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), parked = new Map()) {
   const posted = [];
   const taken = [];
+  const handedOver = new Map();
+  let parkRefusal = null;
   const windowListeners = new Listeners();
   const documentListeners = new Listeners();
   const context = {
@@ -90,7 +93,13 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
             assert.ok(Array.isArray(message) && typeof message[0] === 'string', 'a call is posted as [text, ...items]');
             const call = JSON.parse(message[0]);
             const items = Array.from(message).slice(1).map((item) => {
-              assert.equal(typeof item, 'string', 'a byte item crosses as base64');
+              if (Array.isArray(item)) {
+                assert.ok(handedOver.has(item[0]), 'a parked byte item is named by its token');
+                const bytes = handedOver.get(item[0]);
+                handedOver.delete(item[0]);
+                return bytes;
+              }
+              assert.equal(typeof item, 'string', 'a small byte item crosses as base64');
               return [...Buffer.from(item, 'base64')];
             });
             Object.defineProperty(call, 'items', { value: items, enumerable: false });
@@ -105,6 +114,13 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
       const bytes = parked.get(token);
       parked.delete(token);
       setImmediate(() => done(bytes === undefined ? null : bytes));
+    },
+    [manifest.tables.__HULL_BYTES_PARKER__]: (bytes, done) => {
+      // The module copies the bytes at once.
+      const token = 'p' + handedOver.size + '-' + posted.length;
+      const refusal = parkRefusal;
+      if (refusal === null) handedOver.set(token, [...bytes]);
+      setImmediate(() => (refusal === null ? done(token, '') : done(null, refusal)));
     },
     crypto: globalThis.crypto,
     btoa: globalThis.btoa,
@@ -159,7 +175,13 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
   }
 
   const settle = () => new Promise((resolve) => setImmediate(resolve));
-  return { context, posted, taken, run, dispatch, settle, windowListeners, eval: (code) => vm.runInContext(code, context) };
+  const refuseParking = (reason) => {
+    parkRefusal = reason;
+  };
+  return {
+    context, posted, taken, handedOver, refuseParking, run, dispatch, settle, windowListeners,
+    eval: (code) => vm.runInContext(code, context),
+  };
 }
 
 test('the scripts define the marker, the bridge object and the interface object', () => {
@@ -286,6 +308,35 @@ test('large byte items of an answer are taken once through the web process modul
   });
   assert.deepEqual(doc.taken, ['aa', 'bb', 'aa']);
   assert.equal(doc.eval(`typeof window[${JSON.stringify(manifest.tables.__HULL_BYTES_TAKER__)}]`), 'undefined');
+});
+
+test('large byte items of a call are parked through the web process module before the call is posted', async () => {
+  const doc = makeDocument();
+  const inline = manifest.tables.__HULL_MAX_INLINE_ITEM_BYTES__;
+  const got = await doc.eval(`(async () => {
+    const large = new Uint8Array(${inline} + 1).fill(3);
+    const sent = __HULL__.core.invoke('new', { rgba: large, icon: new Uint8Array([1, 2]) });
+    // Changed after the call: what was handed over stays as it was when the call was made.
+    large.fill(4);
+    await sent;
+    await __HULL__.core.invoke('whole', new Uint8Array(${inline}).fill(5));
+    return typeof window[${JSON.stringify(manifest.tables.__HULL_BYTES_PARKER__)}];
+  })()`);
+  assert.equal(got, 'undefined');
+  assert.deepEqual(doc.posted.map((call) => call.payload || call.bytes), [
+    { rgba: { __hull_bytes__: 0 }, icon: { __hull_bytes__: 1 } }, 0]);
+  const [large, icon] = doc.posted[0].items;
+  assert.deepEqual([large.length, new Set(large), icon], [inline + 1, new Set([3]), [1, 2]]);
+  assert.deepEqual(doc.posted[1].items.map((item) => item.length), [inline]); // at the limit: inline
+  assert.equal(doc.handedOver.size, 0);
+
+  // A refusal rejects the call with the native side's reason, and nothing is posted.
+  doc.refuseParking('the page has 512 MiB of answers it has not fetched yet');
+  const refused = await doc.eval(`__HULL__.core.invoke('new', { rgba: new Uint8Array(${inline} + 1) })
+    .then(() => 'sent', (error) => String(error))`);
+  assert.equal(refused, 'Error: the bytes of the call could not be handed to the shell: ' +
+    'the page has 512 MiB of answers it has not fetched yet');
+  assert.equal(doc.posted.length, 2);
 });
 
 test('a message larger than one may be, or arguments using the byte item member, are refused before posting', async () => {

@@ -35,8 +35,9 @@ using Payload = std::variant<Json, Bytes>;
 // more, than one message may (the call is then refused).
 struct ByteItems {
     std::vector<Bytes> items;
-    std::uint64_t posted_count = 0; // how many items were posted
-    std::uint64_t posted_size = 0;  // their total size, when they were counted
+    std::uint64_t posted_count = 0;   // how many items were posted
+    std::uint64_t posted_size = 0;    // their total size, when they were counted
+    std::optional<std::string> fault; // why an item the message names could not be had
 };
 
 // Scope values from the permission table: what a command may act on (allow) and may not (deny).

@@ -309,6 +309,8 @@ Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes)
     } else if (bytes.posted_size > max_message_item_bytes) {
         message.call = rejection("its byte items hold " + std::to_string(bytes.posted_size) + " bytes, more than the " +
                                  std::to_string(max_message_item_bytes) + " one message may hold");
+    } else if (bytes.fault) {
+        message.call = rejection(*bytes.fault);
     } else if (envelope.max_depth > max_message_depth) {
         message.call = rejection("it is nested deeper than " + std::to_string(max_message_depth) + " levels");
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Large byte items of answers, waiting for the shell's own script to take them.
+// Large byte items of answers, waiting for the shell's own script to take them; and large byte items
+// of calls, which the transport parks here the same way before it posts the call that names them.
 //
 // A script message crosses the web view as text, so bytes in it cost a base64 copy on each side and
 // the engine's slow handling of one long string. An answer's large byte items therefore stay in this
@@ -14,6 +15,7 @@
 
 #include "hull/base/bytes.hpp"
 #include "hull/base/result.hpp"
+#include "hull/bridge/wire.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -24,10 +26,6 @@
 #include <string_view>
 
 namespace hull {
-
-// Byte items up to this size travel inline: parking one costs the page a second round trip, which is
-// more than the base64 of a small icon.
-inline constexpr std::size_t max_inline_item_bytes = 64 * 1024;
 
 // Parked bytes one web view may hold at once: two answers of the largest image's pixels. A page that
 // asks for more before it took what it has gets an error instead.

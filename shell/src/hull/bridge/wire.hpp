@@ -20,6 +20,16 @@ inline constexpr std::string_view byte_item_member = "__hull_bytes__";
 // names such an item as a one-element array holding its token, where a small one is its base64 string.
 inline constexpr std::string_view bytes_taker_global = "__HULL_TAKE_BYTES__";
 
+// The function through which the transport parks a call's large byte item on the native side before
+// it posts the call, in the same way and kept from page script in the same way. The posted message
+// then names the item as a one-element array holding its token, where a small one is its base64
+// string.
+inline constexpr std::string_view bytes_parker_global = "__HULL_PARK_BYTES__";
+
+// Byte items up to this size travel inline, as base64, both ways: parking one costs a round trip to
+// the other process, which is more than the base64 of a small icon.
+inline constexpr std::uint64_t max_inline_item_bytes = 64 * 1024;
+
 // One message may hold this much text (UTF-8), this many byte items and this much in them. All are
 // refused before the message is turned into values: read into values, text costs at most some twenty
 // times its size, byte items travel as they are, and each item costs a little of its own however

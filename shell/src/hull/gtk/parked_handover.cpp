@@ -1,13 +1,13 @@
 #include "hull/gtk/parked_handover.hpp"
 
+#include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/memory_file.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <optional>
-#include <sys/mman.h>
+#include <string>
 #include <unistd.h>
 
 namespace hull::gtk {
@@ -29,28 +29,12 @@ struct Descriptor {
     int fd;
 };
 
-bool write_all(int fd, const Bytes& bytes)
+// `bytes` in a sealed memory file (memory_file.hpp), in a descriptor list to send; nothing when the
+// system refuses a memory file.
+GObjectPtr<GUnixFDList> sealed_memory_file_list(const Bytes& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// `bytes` in a memory file sealed against any change, so the web process may map it and rely on its
-// size; written with write(), so this process never maps (and holds) the file's pages itself. Nothing
-// when the system refuses a memory file.
-GObjectPtr<GUnixFDList> sealed_memory_file(const Bytes& bytes)
-{
-    Descriptor file{memfd_create("hull-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
-    if (file.fd < 0 || !write_all(file.fd, bytes) ||
-        fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    Descriptor file{sealed_memory_file(bytes)};
+    if (file.fd < 0)
         return nullptr;
     GObjectPtr<GUnixFDList> list(g_unix_fd_list_new());
     if (g_unix_fd_list_append(list.get(), file.fd, nullptr) < 0)
@@ -64,7 +48,7 @@ WebKitUserMessage* reply_with(std::optional<Bytes> bytes)
 {
     if (!bytes)
         return webkit_user_message_new(bytes_handover_message, nullptr);
-    const GObjectPtr<GUnixFDList> file = sealed_memory_file(*bytes);
+    const GObjectPtr<GUnixFDList> file = sealed_memory_file_list(*bytes);
     if (!file)
         return webkit_user_message_new(bytes_handover_message, nullptr);
     const auto size = static_cast<guint64>(bytes->size());
@@ -72,11 +56,64 @@ WebKitUserMessage* reply_with(std::optional<Bytes> bytes)
     return webkit_user_message_new_with_fd_list(bytes_handover_message, g_variant_new("(ht)", 0, size), file.get());
 }
 
+// The bytes of a call's item the module sent in a memory file, or why they cannot be had. The file
+// comes from the web process, where page script runs: it is read only when it is a sealed memory
+// file of the size the message names, and no larger than one message's items may be.
+Result<Bytes> bytes_sent(WebKitUserMessage* message)
+{
+    const Error refused{"the bytes of the call did not reach the shell"};
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+    if (!parameters || !descriptors || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ht)")))
+        return refused;
+    gint32 index = 0;
+    guint64 size = 0;
+    g_variant_get(parameters, "(ht)", &index, &size);
+    if (size > max_message_item_bytes)
+        return Error{"the command message is too large: its bytes are more than the " +
+                     std::to_string(max_message_item_bytes) + " bytes one message may hold"};
+    Descriptor file{g_unix_fd_list_get(descriptors, index, nullptr)};
+    if (file.fd < 0 || !is_sealed_memory_file(file.fd, size))
+        return refused;
+    Bytes bytes(static_cast<std::size_t>(size));
+    if (!read_memory_file(file.fd, bytes))
+        return refused;
+    return bytes;
+}
+
+WebKitUserMessage* parked_reply(const Result<std::string>& token)
+{
+    const bool parked = token.ok();
+    const std::string& text = parked ? token.value() : token.error();
+    return webkit_user_message_new(bytes_park_message, g_variant_new("(bs)", parked, text.c_str()));
+}
+
+// Parks a call's large byte item the module sent for the page's transport, which names the token in
+// the call it posts next; the call gate takes the bytes when that call arrives.
+void park_sent_bytes(WebKitUserMessage* message, const MessageRoute& route)
+{
+    Result<Bytes> bytes = bytes_sent(message);
+    if (!route.parked) {
+        webkit_user_message_send_reply(message, parked_reply(Error{"the shell takes no bytes from this page"}));
+        return;
+    }
+    if (!bytes) {
+        webkit_user_message_send_reply(message, parked_reply(Error{bytes.error()}));
+        return;
+    }
+    webkit_user_message_send_reply(message, parked_reply(route.parked->park(route.label, std::move(bytes).value())));
+}
+
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data)
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), bytes_handover_message) != 0)
-        return FALSE;
     const auto& route = *static_cast<const MessageRoute*>(data);
+    const char* name = webkit_user_message_get_name(message);
+    if (g_strcmp0(name, bytes_park_message) == 0) {
+        park_sent_bytes(message, route);
+        return TRUE;
+    }
+    if (g_strcmp0(name, bytes_handover_message) != 0)
+        return FALSE;
     GVariant* token = webkit_user_message_get_parameters(message);
     std::optional<Bytes> bytes;
     if (route.parked && token && g_variant_is_of_type(token, G_VARIANT_TYPE_STRING))

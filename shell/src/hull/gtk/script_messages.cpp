@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hull::gtk {
@@ -24,15 +25,28 @@ std::string posted_text(JSCValue* value)
 }
 
 // A posted message: its text and its byte items (see bridge/message.hpp). WebKit carries strings,
-// numbers, arrays and plain objects in a script message but not the engine's byte arrays, so each byte
-// item travels as a base64 string, which crosses as it is; nothing else stands for a byte item. The
-// items' count and size are checked from the strings' lengths before any is decoded.
+// numbers, arrays and plain objects in a script message but not the engine's byte arrays, so a small
+// byte item travels as a base64 string, and a large one as a one-element array of the token it was
+// parked under through the shell's module in the web process just before (see parked_bytes.hpp),
+// which is taken here: only the web view `webview`'s own items, each once. The items' count and
+// size are checked from the strings' lengths and the parked sizes before any string is decoded.
 struct Posted {
     std::string text;
     ByteItems bytes;
 };
 
-Posted read_posted(JSCValue* value)
+// The token of a parked item as the transport names it, [token]; nothing for anything else.
+std::optional<std::string> parked_token(JSCValue* item)
+{
+    if (!jsc_value_is_array(item))
+        return std::nullopt;
+    GObjectPtr<JSCValue> token(jsc_value_object_get_property_at_index(item, 0));
+    if (!jsc_value_is_string(token.get()))
+        return std::nullopt;
+    return posted_text(token.get());
+}
+
+Posted read_posted(JSCValue* value, const MessageRoute& route)
 {
     if (!jsc_value_is_array(value))
         return {posted_text(value), {}};
@@ -48,19 +62,38 @@ Posted read_posted(JSCValue* value)
     if (bytes.posted_count > max_message_items)
         return posted;
     std::vector<std::string> texts;
+    std::vector<std::optional<Bytes>> parked;
     texts.reserve(bytes.posted_count);
+    parked.reserve(bytes.posted_count);
     for (std::uint64_t i = 0; i < bytes.posted_count; ++i) {
         GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
-        texts.push_back(jsc_value_is_string(item.get()) ? posted_text(item.get()) : std::string());
-        bytes.posted_size += texts.back().size() / 4 * 3;
+        std::optional<Bytes> taken;
+        if (const std::optional<std::string> token = parked_token(item.get())) {
+            taken = route.parked ? route.parked->take(route.label, *token) : std::nullopt;
+            if (!taken) {
+                bytes.fault = "a byte item it names is not waiting for this page (taken already, too late, or "
+                              "never parked for it)";
+                return posted;
+            }
+            bytes.posted_size += taken->size();
+            texts.emplace_back();
+        } else {
+            texts.push_back(jsc_value_is_string(item.get()) ? posted_text(item.get()) : std::string());
+            bytes.posted_size += texts.back().size() / 4 * 3;
+        }
+        parked.push_back(std::move(taken));
         if (bytes.posted_size > max_message_item_bytes)
             return posted;
     }
     bytes.items.reserve(texts.size());
-    for (std::string& text : texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (parked[i]) {
+            bytes.items.push_back(std::move(*parked[i]));
+            continue;
+        }
         // Text that is not base64, which the transport never writes, gives an empty item.
-        bytes.items.push_back(base64_decode(text).value_or(Bytes{}));
-        std::string().swap(text);
+        bytes.items.push_back(base64_decode(texts[i]).value_or(Bytes{}));
+        std::string().swap(texts[i]);
     }
     return posted;
 }
@@ -148,7 +181,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     });
     const Caller caller{route.label, route.label, route.document ? route.document->address() : std::string()};
     try {
-        Posted posted = read_posted(value);
+        Posted posted = read_posted(value, route);
         // The route goes with its window, which may be gone before a late answer: the answer keeps
         // what it needs of it.
         AnswerRoute answer_route{route.label, route.parked};

@@ -7,12 +7,14 @@
 // byte item that is the whole payload); then its byte items. Inside the arguments an ArrayBuffer or a
 // typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so bytes never travel as
 // lists of numbers in the text. The web view's script messages carry strings but not byte arrays, so
-// each byte item crosses as a base64 string. The answer comes back as its text alone, or as an array
-// of its text and its byte items, which reach page script as Uint8Arrays: a small item as its base64
-// string, a large one as [token], parked on the native side and taken once through the shell's module
-// in the web process, which hands over the bytes in shared memory, without base64, a long string or a
-// copy per chunk on the way. When the native side drops a call it never replies; the web view then
-// settles the post with undefined, and so does this.
+// a small byte item crosses as a base64 string, and a large one is first handed to the native side
+// through the shell's module in the web process, which sends it in shared memory and gives back the
+// token it is parked under; the message then carries [token] in its place. The answer comes back as
+// its text alone, or as an array of its text and its byte items, which reach page script as
+// Uint8Arrays: a small item as its base64 string, a large one as [token], parked on the native side
+// and taken once through the same module, without base64, a long string or a copy per chunk on the
+// way. When the native side drops a call it never replies; the web view then settles the post with
+// undefined, and so does this.
 //
 // The key must stay the shell's even though page script shares this document and may have changed any
 // global or prototype before it calls: the key never sits in an object, only in the closure and in the
@@ -34,13 +36,17 @@
   const maxMessageText = __HULL_MAX_MESSAGE_TEXT__;
   const maxMessageItems = __HULL_MAX_MESSAGE_ITEMS__;
   const maxMessageItemBytes = __HULL_MAX_MESSAGE_ITEM_BYTES__;
+  const maxInlineItemBytes = __HULL_MAX_INLINE_ITEM_BYTES__;
 
-  // The shell's module in the web process put its function on the global object before any script
-  // ran; it is taken from there before the page's own script runs. Without the module (a document the
-  // engine made without it) large answers fail with an error.
+  // The shell's module in the web process put its functions on the global object before any script
+  // ran; they are taken from there before the page's own script runs. Without the module (a document
+  // the engine made without it) large answers fail with an error, and large arguments go as base64.
   const takerName = __HULL_BYTES_TAKER__;
   const takeBytes = typeof window[takerName] === 'function' ? window[takerName] : null;
   delete window[takerName];
+  const parkerName = __HULL_BYTES_PARKER__;
+  const parkBytes = typeof window[parkerName] === 'function' ? window[parkerName] : null;
+  delete window[parkerName];
 
   // Taken before any page script runs, so a page that later replaces these cannot watch the posted
   // text nor break the transport.
@@ -137,8 +143,9 @@
     return new ErrorType('the command message is too large: ' + what);
   }
 
-  // The call's text and byte items, as posted. Throws when the arguments cannot travel: JSON cannot
-  // hold them (a cycle, a BigInt), they use the byte item's member name, or the message is too large.
+  // The call's text and byte items, as posted, except that a large item is still its Uint8Array, to be
+  // parked (parkItems). Throws when the arguments cannot travel: JSON cannot hold them (a cycle, a
+  // BigInt), they use the byte item's member name, or the message is too large.
   function encode(call) {
     const message = [''];
     let itemBytes = 0;
@@ -150,7 +157,7 @@
       if (message.length > maxMessageItems) {
         throw tooLarge('it holds more than the ' + maxMessageItems + ' typed arrays one message may hold');
       }
-      append(message, base64(bytes));
+      append(message, bytes.byteLength > maxInlineItemBytes && parkBytes !== null ? bytes : base64(bytes));
       return message.length - 2;
     }
 
@@ -188,6 +195,42 @@
     }
     message[0] = text;
     return message;
+  }
+
+  // Hands each large byte item of `message` to the native side and puts [token] in its place; then
+  // calls `ready`, or `failed` with the first refusal once every item has had its answer. The module
+  // copies the bytes before parkBytes returns, all within the call to postMessage, so page script
+  // cannot change them between the check of their size and their journey.
+  function parkItems(message, ready, failed) {
+    let waiting = 1;
+    let failure = null;
+    function settle() {
+      waiting -= 1;
+      if (waiting !== 0) {
+        return;
+      }
+      if (failure !== null) {
+        failed(failure);
+        return;
+      }
+      ready();
+    }
+    for (let i = 1; i < message.length; i += 1) {
+      const item = message[i];
+      if (typeof item === 'string') {
+        continue;
+      }
+      waiting += 1;
+      apply(parkBytes, null, [item, function (token, reason) {
+        if (typeof token === 'string') {
+          message[i] = [token];
+        } else if (failure === null) {
+          failure = new ErrorType('the bytes of the call could not be handed to the shell: ' + reason);
+        }
+        settle();
+      }]);
+    }
+    settle();
   }
 
   // The answer as {ok, value}, in an object without a prototype: a `then` a page put on
@@ -284,13 +327,15 @@
         reject(failure);
         return;
       }
-      apply(then, apply(post, handler, [message]), [function (reply) {
-        try {
-          decode(reply, resolve, reject);
-        } catch (failure) {
-          reject(failure);
-        }
-      }, reject]);
+      parkItems(message, function () {
+        apply(then, apply(post, handler, [message]), [function (reply) {
+          try {
+            decode(reply, resolve, reject);
+          } catch (failure) {
+            reject(failure);
+          }
+        }, reject]);
+      }, reject);
     });
   }
 

@@ -1,16 +1,18 @@
-// The shell's module in the web process: it gives the transport script one function, taking an
-// answer's large byte item by its token, and hands the page the bytes as a Uint8Array read from the
-// memory file the UI process sent (see ../bytes_handover.hpp).
+// The shell's module in the web process: it gives the transport script two functions, one taking an
+// answer's large byte item by its token and handing the page the bytes as a Uint8Array read from the
+// memory file the UI process sent, the other handing a call's large byte item to the UI process in a
+// memory file and giving back the token it is parked under (see ../bytes_handover.hpp).
 //
-// The function goes on the top document's global object when its window object is made, before any
-// script runs; the transport takes it and removes it before the page's own script runs. A page that
-// still reached it could take nothing without a token, and tokens are drawn like the invocation key and
-// handed out once, to their own web view only.
+// The functions go on the top document's global object when its window object is made, before any
+// script runs; the transport takes them and removes them before the page's own script runs. A page
+// that still reached them could take nothing without a token, and tokens are drawn like the
+// invocation key and handed out once, to their own web view only; what it parked would be its own
+// bytes, for its own web view, within the same limits.
 
 #include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/memory_file.hpp"
 
-#include <cerrno>
 #include <gio/gunixfdlist.h>
 #include <string>
 #include <unistd.h>
@@ -19,21 +21,6 @@
 namespace {
 
 WebKitWebExtension* the_extension = nullptr;
-
-// Reads the whole of `size` bytes from the start of `descriptor` into `into`.
-bool read_all(int descriptor, guint8* into, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(descriptor, into + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 // The bytes of the reply as a Uint8Array in `context`, or null when it carries none. They are read
 // straight into the array's own memory: the engine keeps a page's array buffers in a region of their
@@ -53,7 +40,8 @@ JSCValue* bytes_of(JSCContext* context, WebKitUserMessage* reply)
     JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
     gsize length = 0;
     auto* data = array ? static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
-    const bool read = data && length == size && read_all(descriptor, data, size);
+    const bool read =
+        data && length == size && hull::gtk::read_memory_file(descriptor, {data, static_cast<std::size_t>(size)});
     close(descriptor);
     if (!read) {
         g_clear_object(&array);
@@ -94,23 +82,80 @@ void take_bytes(GPtrArray* arguments, gpointer page_id)
     webkit_web_page_send_message_to_view(page, message, nullptr, &on_reply, g_object_ref(done));
 }
 
+// The UI process parked the bytes, or refused to: `done` is called with the token, or with null and
+// the reason.
+void on_parked(GObject* page, GAsyncResult* result, gpointer data)
+{
+    JSCValue* done = static_cast<JSCValue*>(data);
+    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    gboolean parked = FALSE;
+    const gchar* text = "the shell did not take the bytes";
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b&s)")))
+        g_variant_get(parameters, "(b&s)", &parked, &text);
+    JSCContext* context = jsc_value_get_context(done);
+    JSCValue* token = parked ? jsc_value_new_string(context, text) : jsc_value_new_null(context);
+    JSCValue* reason = jsc_value_new_string(context, parked ? "" : text);
+    JSCValue* ignored = jsc_value_function_call(done, JSC_TYPE_VALUE, token, JSC_TYPE_VALUE, reason, G_TYPE_NONE);
+    g_clear_object(&ignored);
+    g_object_unref(reason);
+    g_object_unref(token);
+    g_clear_object(&reply);
+    g_object_unref(done);
+}
+
+// parkBytes(bytes, done): hands the Uint8Array `bytes` to the web view, to be named by its token in
+// a posted call; `done` gets the token later. The bytes are copied into the memory file before this
+// returns, so page script changing them afterwards changes nothing that was sent.
+void park_bytes(GPtrArray* arguments, gpointer page_id)
+{
+    if (arguments->len != 2)
+        return;
+    auto* bytes = static_cast<JSCValue*>(g_ptr_array_index(arguments, 0));
+    auto* done = static_cast<JSCValue*>(g_ptr_array_index(arguments, 1));
+    if (!jsc_value_is_typed_array(bytes) || jsc_value_typed_array_get_type(bytes) != JSC_TYPED_ARRAY_UINT8 ||
+        !jsc_value_is_function(done))
+        return;
+    WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_SIZE(page_id));
+    if (!page)
+        return;
+    gsize size = 0;
+    const auto* data = static_cast<const guint8*>(jsc_value_typed_array_get_data(bytes, &size));
+    const int file = hull::gtk::sealed_memory_file({data, size});
+    WebKitUserMessage* message = nullptr;
+    if (file >= 0) {
+        GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&file, 1);
+        message = webkit_user_message_new_with_fd_list(
+            hull::gtk::bytes_park_message, g_variant_new("(ht)", 0, static_cast<guint64>(size)), descriptors);
+        g_object_unref(descriptors);
+    } else {
+        // Without a memory file the UI process refuses, and the call fails with its reason.
+        message = webkit_user_message_new(hull::gtk::bytes_park_message, nullptr);
+    }
+    webkit_web_page_send_message_to_view(page, message, nullptr, &on_parked, g_object_ref(done));
+}
+
+// Puts `callback` on `global` under `name`, taking `page`'s id along.
+void define_function(JSCContext* context, JSCValue* global, std::string_view name, GCallback callback,
+                     WebKitWebPage* page)
+{
+    JSCValue* function = jsc_value_new_function_variadic(
+        context, nullptr, callback, GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE);
+    const std::string property(name);
+    jsc_value_object_define_property_data(global, property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+    g_object_unref(function);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
 {
     // The transport runs in the top document only.
     if (!webkit_frame_is_main_frame(frame))
         return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* function = jsc_value_new_function_variadic(context,
-                                                         nullptr,
-                                                         G_CALLBACK(&take_bytes),
-                                                         GSIZE_TO_POINTER(webkit_web_page_get_id(page)),
-                                                         nullptr,
-                                                         G_TYPE_NONE);
     JSCValue* global = jsc_context_get_global_object(context);
-    const std::string name(hull::bytes_taker_global);
-    jsc_value_object_define_property_data(global, name.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+    define_function(context, global, hull::bytes_taker_global, G_CALLBACK(&take_bytes), page);
+    define_function(context, global, hull::bytes_parker_global, G_CALLBACK(&park_bytes), page);
     g_object_unref(global);
-    g_object_unref(function);
     g_object_unref(context);
 }
 
