@@ -92,11 +92,11 @@ WebKitUserMessage* parked_reply(const Result<std::string>& token)
 // the call it posts next; the call gate takes the bytes when that call arrives.
 void park_sent_bytes(WebKitUserMessage* message, const MessageRoute& route)
 {
-    Result<Bytes> bytes = bytes_sent(message);
     if (!route.parked) {
         webkit_user_message_send_reply(message, parked_reply(Error{"the shell takes no bytes from this page"}));
         return;
     }
+    Result<Bytes> bytes = bytes_sent(message);
     if (!bytes) {
         webkit_user_message_send_reply(message, parked_reply(Error{bytes.error()}));
         return;
