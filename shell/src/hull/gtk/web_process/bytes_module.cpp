@@ -91,7 +91,7 @@ void on_parked(GObject* page, GAsyncResult* result, gpointer data)
     GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
     gboolean parked = FALSE;
     const gchar* text = "the shell did not take the bytes";
-    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b&s)")))
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)")))
         g_variant_get(parameters, "(b&s)", &parked, &text);
     JSCContext* context = jsc_value_get_context(done);
     JSCValue* token = parked ? jsc_value_new_string(context, text) : jsc_value_new_null(context);
