@@ -72,6 +72,9 @@ Result<Bytes> bytes_sent(WebKitUserMessage* message)
     if (size > max_message_item_bytes)
         return Error{"the command message is too large: its bytes are more than the " +
                      std::to_string(max_message_item_bytes) + " bytes one message may hold"};
+    // GLib checks only the upper bound of the index, and with a critical warning.
+    if (index < 0 || index >= g_unix_fd_list_get_length(descriptors))
+        return refused;
     Descriptor file{g_unix_fd_list_get(descriptors, index, nullptr)};
     if (file.fd < 0 || !is_sealed_memory_file(file.fd, size))
         return refused;
