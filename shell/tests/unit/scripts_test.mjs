@@ -113,7 +113,9 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
       taken.push(token);
       const bytes = parked.get(token);
       parked.delete(token);
-      setImmediate(() => done(bytes === undefined ? null : bytes));
+      // Made in the page's own realm, as the module makes it.
+      const PageBytes = vm.runInContext('Uint8Array', context);
+      setImmediate(() => done(bytes === undefined ? null : new PageBytes(bytes)));
     },
     [manifest.tables.__HULL_BYTES_PARKER__]: (bytes, done) => {
       // The module copies the bytes at once.
@@ -308,6 +310,16 @@ test('large byte items of an answer are taken once through the web process modul
   });
   assert.deepEqual(doc.taken, ['aa', 'bb', 'aa']);
   assert.equal(doc.eval(`typeof window[${JSON.stringify(manifest.tables.__HULL_BYTES_TAKER__)}]`), 'undefined');
+});
+
+test('a large answer arrives whole when page script has renamed the typed arrays\' tag', async () => {
+  const doc = makeDocument(() => [JSON.stringify({ ok: true, value: { __hull_bytes__: 0 } }), ['aa']],
+    new Map([['aa', new Uint8Array([4, 2])]]));
+  const got = await doc.eval(`(async () => {
+    Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag, { get: () => 'Nope' });
+    return [...await __HULL__.core.invoke('rgba', { rid: 1 })];
+  })()`);
+  assert.deepEqual(plain(got), [4, 2]);
 });
 
 test('large byte items of a call are parked through the web process module before the call is posted', async () => {

@@ -251,7 +251,9 @@
       return;
     }
     apply(takeBytes, null, [token, function (bytes) {
-      if (objectTag(bytes) !== '[object Uint8Array]') {
+      // The module hands over a Uint8Array or null; isView reads the value itself, where a tag
+      // could be one a page put on the typed arrays' prototype.
+      if (bytes === null || !isView(bytes)) {
         failed(new ErrorType('the bytes of the answer could no longer be fetched'));
         return;
       }
