@@ -92,9 +92,10 @@ KEY_ATTACKS = {
 
 
 def attack_then_greet(attack: str) -> str:
-    """Page script that sets up attack, sends one greet (with bytes in its arguments) through the
-    script interface, undoes the attack and gives {outcome, texts}: how the call settled and the
-    text of everything the attack's hooks were handed."""
+    """Page script that sets up attack, sends one greet through the script interface, undoes the
+    attack and gives {outcome, texts}: how the call settled and the text of everything the attack's
+    hooks were handed. The greet carries bytes both ways a call sends them: a small item inline and
+    a large one parked through the web process module, whose token must stay as hidden as the key."""
     return f"""(async () => {{
       const store = new Set(), steps = new Set();
       const seen = {{ push: (...values) => values.forEach((value) => store.add(value)) }};
@@ -102,7 +103,8 @@ def attack_then_greet(attack: str) -> str:
       let outcome;
       try {{
         {attack}
-        outcome = await __HULL__.core.invoke('greet', {{ name: 'x', pixels: new Uint8Array([1, 2]) }})
+        outcome = await __HULL__.core.invoke('greet', {{ name: 'x', pixels: new Uint8Array([1, 2]),
+                                                         large: new Uint8Array(65 * 1024 + 1) }})
           .then((value) => value, (error) => 'rejected: ' + error);
       }} finally {{
         steps.forEach((step) => step());
@@ -148,6 +150,7 @@ def test_no_change_a_page_makes_to_its_globals_hands_it_the_key(app, page, attac
     result = page.evaluate(attack_then_greet(attack), await_promise=True, timeout=20)
     # The call still went through the shell's own transport, with the key and its bytes.
     assert result["outcome"] == GREETING
+    # The key and a parked item's token are both 64 hexadecimal digits.
     leaked = [text for text in result["texts"] if KEY_LIKE.search(text)]
     assert leaked == []
     assert app.is_running()
