@@ -65,8 +65,8 @@ TEST(ParkedBytes, APageMayLeaveOnlySoMuchWaitingAndATokenIsNeverReused)
     const auto refused = parked.park("main", Bytes(1), start);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
-              "the page has 512 MiB of answers it has not fetched yet; 512 MiB is the most one "
-              "page may leave waiting");
+              "the page has 512 MiB of bytes waiting in the shell (answers not taken yet, arguments of calls "
+              "not sent yet); 512 MiB is the most one page may leave waiting");
     EXPECT_TRUE(parked.park("other", Bytes(1), start)); // another web view's limit is its own
     ASSERT_TRUE(parked.take("main", first));
     EXPECT_TRUE(parked.park("main", Bytes(1), start));

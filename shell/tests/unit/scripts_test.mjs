@@ -343,11 +343,11 @@ test('large byte items of a call are parked through the web process module befor
   assert.equal(doc.handedOver.size, 0);
 
   // A refusal rejects the call with the native side's reason, and nothing is posted.
-  doc.refuseParking('the page has 512 MiB of answers it has not fetched yet');
+  doc.refuseParking('the page has 512 MiB of bytes waiting in the shell');
   const refused = await doc.eval(`__HULL__.core.invoke('new', { rgba: new Uint8Array(${inline} + 1) })
     .then(() => 'sent', (error) => String(error))`);
   assert.equal(refused, 'Error: the bytes of the call could not be handed to the shell: ' +
-    'the page has 512 MiB of answers it has not fetched yet');
+    'the page has 512 MiB of bytes waiting in the shell');
   assert.equal(doc.posted.length, 2);
 });
 

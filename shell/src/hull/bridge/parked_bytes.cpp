@@ -13,7 +13,8 @@ Result<std::string> ParkedBytes::park(std::string_view owner, Bytes bytes, Clock
 {
     const std::uint64_t held = held_by(owner);
     if (bytes.size() > max_page_parked_bytes - held)
-        return Error{"the page has " + std::to_string(held >> 20) + " MiB of answers it has not fetched yet; " +
+        return Error{"the page has " + std::to_string(held >> 20) +
+                     " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
                      std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
     auto token = m_draw_token();
     if (!token)
