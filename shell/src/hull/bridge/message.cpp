@@ -248,7 +248,8 @@ private:
     std::vector<bool> m_used;
 };
 
-Result<PostedCall> read_call(const Json& object, ByteItemLinker& linker)
+// Takes the arguments out of `object` rather than copying them: they may hold megabytes of byte items.
+Result<PostedCall> read_call(Json& object, ByteItemLinker& linker)
 {
     const auto cmd = object.find("cmd");
     if (cmd == object.end())
@@ -261,7 +262,7 @@ Result<PostedCall> read_call(const Json& object, ByteItemLinker& linker)
     if (payload != object.end() && bytes != object.end())
         return rejection("it carries both `payload` and `bytes`");
     if (payload != object.end())
-        return PostedCall{cmd->get<std::string>(), *payload};
+        return PostedCall{cmd->get<std::string>(), std::move(*payload)};
     if (bytes == object.end())
         return rejection("`payload` is missing");
     const std::optional<std::size_t> index = linker.item_index(*bytes);
