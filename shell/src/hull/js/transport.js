@@ -197,14 +197,13 @@
     return message;
   }
 
-  // Hands each large byte item of `message` to the native side and puts [token] in its place; then
-  // calls `ready`, or `failed` with the first refusal once every item has had its answer. The module
-  // copies the bytes before parkBytes returns, all within the call to postMessage, so page script
-  // cannot change them between the check of their size and their journey.
-  function parkItems(message, ready, failed) {
+  // Waits for steps that finish later, each added before it starts, and for the caller's own share,
+  // which it ends with done() once every step is under way: then calls `ready`, or `failed` with the
+  // first failure, but only after every step has finished either way.
+  function join(ready, failed) {
     let waiting = 1;
     let failure = null;
-    function settle() {
+    function done() {
       waiting -= 1;
       if (waiting !== 0) {
         return;
@@ -215,22 +214,42 @@
       }
       ready();
     }
+    const steps = { __proto__: null };
+    steps.add = function () {
+      waiting += 1;
+    };
+    steps.done = done;
+    steps.fail = function (error) {
+      if (failure === null) {
+        failure = error;
+      }
+      done();
+    };
+    return steps;
+  }
+
+  // Hands each large byte item of `message` to the native side and puts [token] in its place; then
+  // calls `ready`, or `failed` with the first refusal once every item has had its answer. The module
+  // copies the bytes before parkBytes returns, all within the call to postMessage, so page script
+  // cannot change them between the check of their size and their journey.
+  function parkItems(message, ready, failed) {
+    const steps = join(ready, failed);
     for (let i = 1; i < message.length; i += 1) {
       const item = message[i];
       if (typeof item === 'string') {
         continue;
       }
-      waiting += 1;
+      steps.add();
       apply(parkBytes, null, [item, function (token, reason) {
-        if (typeof token === 'string') {
-          message[i] = [token];
-        } else if (failure === null) {
-          failure = new ErrorType('the bytes of the call could not be handed to the shell: ' + reason);
+        if (typeof token !== 'string') {
+          steps.fail(new ErrorType('the bytes of the call could not be handed to the shell: ' + reason));
+          return;
         }
-        settle();
+        message[i] = [token];
+        steps.done();
       }]);
     }
-    settle();
+    steps.done();
   }
 
   // The answer as {ok, value}, in an object without a prototype: a `then` a page put on
@@ -273,17 +292,7 @@
       return;
     }
     const items = { __proto__: null };
-    let waiting = 1;
-    let failure = null;
-    function settle() {
-      waiting -= 1;
-      if (waiting !== 0) {
-        return;
-      }
-      if (failure !== null) {
-        reject(failure);
-        return;
-      }
+    const steps = join(function () {
       try {
         resolve(answerOf(parse(reply[0], function (name, value) {
           if (typeof value !== 'object' || value === null || !hasOwn(value, byteItemMember)) {
@@ -295,24 +304,21 @@
       } catch (error) {
         reject(error);
       }
-    }
+    }, reject);
     for (let i = 1; i < reply.length; i += 1) {
       const item = reply[i];
       if (typeof item === 'string') {
         items[i - 1] = fromBase64(item);
       } else if (isArray(item) && typeof item[0] === 'string') {
         // Every parked item is taken, also after another failed, so none waits for its timeout.
-        waiting += 1;
+        steps.add();
         takeParked(item[0], function (bytes) {
           items[i - 1] = bytes;
-          settle();
-        }, function (error) {
-          failure = error;
-          settle();
-        });
+          steps.done();
+        }, steps.fail);
       }
     }
-    settle();
+    steps.done();
   }
 
   function postMessage(call) {
