@@ -351,6 +351,28 @@ test('large byte items of a call are parked through the web process module befor
   assert.equal(doc.posted.length, 2);
 });
 
+test('calls are posted in the order they were made, also when an earlier one waits for its bytes to be parked', async () => {
+  const doc = makeDocument();
+  const inline = manifest.tables.__HULL_MAX_INLINE_ITEM_BYTES__;
+  await doc.eval(`Promise.all([
+    __HULL__.core.invoke('set_icon', { icon: new Uint8Array(${inline} + 1) }),
+    __HULL__.core.invoke('set_icon', { icon: new Uint8Array(2) }),
+    __HULL__.core.invoke('set_title', { title: 'x' }),
+  ])`);
+  assert.deepEqual(doc.posted.map((call) => [call.cmd, call.items.map((item) => item.length)]),
+    [['set_icon', [inline + 1]], ['set_icon', [2]], ['set_title', []]]);
+
+  // A call whose bytes the shell refused holds back no later call.
+  doc.refuseParking('no room');
+  const outcomes = await doc.eval(`Promise.all([
+    __HULL__.core.invoke('set_icon', { icon: new Uint8Array(${inline} + 1) }).then(() => 'sent', String),
+    __HULL__.core.invoke('set_title', { title: 'y' }).then(() => 'sent', String),
+  ])`);
+  assert.deepEqual(plain(outcomes),
+    ['Error: the bytes of the call could not be handed to the shell: no room', 'sent']);
+  assert.deepEqual(doc.posted.map((call) => call.cmd).slice(3), ['set_title']);
+});
+
 test('a message larger than one may be, or arguments using the byte item member, are refused before posting', async () => {
   const doc = makeDocument();
   const limits = {

@@ -321,6 +321,30 @@
     steps.done();
   }
 
+  // Calls reach the native side in the order page script made them, also when an earlier one still
+  // waits for its bytes to be parked: a later call to set the same thing must not be overtaken.
+  // queue() gives a call its place; the function it returns takes what to do once the call is ready,
+  // which runs as soon as every call before it has gone. Kept in an object without a prototype, not an
+  // array, whose methods page script may have replaced.
+  const waitingCalls = { __proto__: null };
+  let firstWaiting = 0;
+  let nextPlace = 0;
+
+  function queue() {
+    const place = nextPlace;
+    nextPlace += 1;
+    waitingCalls[place] = null;
+    return function (send) {
+      waitingCalls[place] = send;
+      while (firstWaiting < nextPlace && waitingCalls[firstWaiting] !== null) {
+        const ready = waitingCalls[firstWaiting];
+        delete waitingCalls[firstWaiting];
+        firstWaiting += 1;
+        ready();
+      }
+    };
+  }
+
   function postMessage(call) {
     return new PromiseType(function (resolve, reject) {
       if (typeof post !== 'function') {
@@ -335,15 +359,22 @@
         reject(failure);
         return;
       }
+      const turn = queue();
       parkItems(message, function () {
-        apply(then, apply(post, handler, [message]), [function (reply) {
-          try {
-            decode(reply, resolve, reject);
-          } catch (failure) {
-            reject(failure);
-          }
-        }, reject]);
-      }, reject);
+        turn(function () {
+          apply(then, apply(post, handler, [message]), [function (reply) {
+            try {
+              decode(reply, resolve, reject);
+            } catch (failure) {
+              reject(failure);
+            }
+          }, reject]);
+        });
+      }, function (failure) {
+        turn(function () {
+          reject(failure);
+        });
+      });
     });
   }
 
