@@ -214,6 +214,19 @@ def test_large_bytes_arrive_whole_both_ways_in_every_document_and_their_channel_
     assert app.is_running()
 
 
+def test_calls_reach_the_shell_in_the_order_they_were_made(page):
+    # Images are numbered as the shell receives them. Large pixels wait to be parked through the web
+    # process module before their call is posted; the small ones made after must not overtake them.
+    rids = page.evaluate("""(async () => {
+      const image = (side) => __HULL__.core.invoke('plugin:image|new',
+          {rgba: new Uint8Array(side * side * 4), width: side, height: side});
+      const rids = await Promise.all([image(512), image(1), image(512), image(1), image(2)]);
+      await Promise.all(rids.map((rid) => __HULL__.core.invoke('plugin:resources|close', {rid})));
+      return rids;
+    })()""", await_promise=True, timeout=60)
+    assert rids == sorted(rids) and len(set(rids)) == 5
+
+
 TOO_LARGE = "Error: the command message is too large: "
 
 
