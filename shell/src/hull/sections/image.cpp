@@ -1,5 +1,6 @@
 #include "hull/sections/image.hpp"
 
+#include "hull/base/owned_fd.hpp"
 #include "hull/bridge/args.hpp"
 
 #include <cerrno>
@@ -55,8 +56,8 @@ Result<Bytes> read_image_file(const std::string& path)
         return std::nullopt;
     };
     struct stat status {};
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) {
+    const OwnedFd descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!descriptor.valid()) {
         const int why = errno;
         if (why == ENOENT || why == ENOTDIR)
             return Error{"there is no file at `" + path + "`"};
@@ -68,12 +69,7 @@ Result<Bytes> read_image_file(const std::string& path)
         }
         return Error{"`" + path + "` cannot be read: " + std::strerror(why)};
     }
-    // Closed however the function is left.
-    const struct ClosedAtEnd {
-        int fd;
-        ~ClosedAtEnd() { ::close(fd); }
-    } closed_at_end{descriptor};
-    if (::fstat(descriptor, &status) != 0)
+    if (::fstat(descriptor.get(), &status) != 0)
         return Error{"`" + path + "` cannot be read: " + std::strerror(errno)};
     if (auto error = refused(status))
         return *error;
@@ -83,7 +79,7 @@ Result<Bytes> read_image_file(const std::string& path)
     Bytes bytes;
     std::uint8_t chunk[65536];
     while (true) {
-        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        const ssize_t got = ::read(descriptor.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
