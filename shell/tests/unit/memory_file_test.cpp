@@ -21,7 +21,8 @@ TEST(MemoryFile, HoldsTheBytesSealedAgainstAnyChange)
     std::vector<std::uint8_t> bytes(300'000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
-    const int file = sealed_memory_file(bytes);
+    const hull::OwnedFd owned = sealed_memory_file(bytes);
+    const int file = owned.get();
     ASSERT_GE(file, 0);
     EXPECT_TRUE(is_sealed_memory_file(file, bytes.size()));
     EXPECT_FALSE(is_sealed_memory_file(file, bytes.size() - 1));
@@ -36,12 +37,10 @@ TEST(MemoryFile, HoldsTheBytesSealedAgainstAnyChange)
     // More than it holds is not there to read.
     std::vector<std::uint8_t> more(bytes.size() + 1);
     EXPECT_FALSE(read_memory_file(file, more));
-    close(file);
 
-    const int empty = sealed_memory_file({});
-    ASSERT_GE(empty, 0);
-    EXPECT_TRUE(is_sealed_memory_file(empty, 0));
-    close(empty);
+    const hull::OwnedFd empty = sealed_memory_file({});
+    ASSERT_GE(empty.get(), 0);
+    EXPECT_TRUE(is_sealed_memory_file(empty.get(), 0));
 }
 
 TEST(MemoryFile, AnythingButASealedMemoryFileIsNotRead)

@@ -27,15 +27,12 @@ bool write_all(int descriptor, std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-int sealed_memory_file(std::span<const std::uint8_t> bytes)
+OwnedFd sealed_memory_file(std::span<const std::uint8_t> bytes)
 {
-    const int file = memfd_create("hull-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (file < 0)
-        return -1;
-    if (!write_all(file, bytes) || fcntl(file, F_ADD_SEALS, unchangeable | F_SEAL_SEAL) != 0) {
-        close(file);
-        return -1;
-    }
+    OwnedFd file(memfd_create("hull-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file.valid() || !write_all(file.get(), bytes) ||
+        fcntl(file.get(), F_ADD_SEALS, unchangeable | F_SEAL_SEAL) != 0)
+        return OwnedFd();
     return file;
 }
 

@@ -5,6 +5,8 @@
 // against any change before it is sent, so the side that reads it may rely on its size and contents
 // while it reads. Used by both processes, so it holds nothing of either's toolkit.
 
+#include "hull/base/owned_fd.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,9 +14,9 @@
 namespace hull::gtk {
 
 // A memory file holding `bytes`, sealed against writing, growing and shrinking; written with write(),
-// so this process never maps (and holds) the file's pages itself. -1 when the system refuses one.
-// The caller closes the descriptor.
-[[nodiscard]] int sealed_memory_file(std::span<const std::uint8_t> bytes);
+// so this process never maps (and holds) the file's pages itself. Owns nothing when the system refuses
+// one.
+[[nodiscard]] OwnedFd sealed_memory_file(std::span<const std::uint8_t> bytes);
 
 // Whether `descriptor` is a memory file of exactly `size` bytes that nobody can change any more:
 // a descriptor that is not (a pipe, a device, a file another process may still write) is never read.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Hands an answer's large byte items to the shell's module in the web process, which asks for them by
-// token on behalf of the transport script (see bytes_handover.hpp).
+// Answers the shell's module in the web process, which acts for the transport script (see
+// bytes_handover.hpp): hands it an answer's large byte item by its token, and parks a call's large
+// byte item it sends, for the call posted next to name by the token it gets back.
 
 #include "hull/gtk/script_messages.hpp"
 
@@ -9,8 +10,8 @@
 
 namespace hull::gtk {
 
-// Answers the requests of the module in `route`'s web view from what its page left parked; `route`
-// must stay until stop_handing_over_parked_bytes.
+// Answers the module's requests in `route`'s web view with the items its page has parked, and parks
+// there the items the module sends; `route` must stay until stop_handing_over_parked_bytes.
 void hand_over_parked_bytes(WebKitWebView* webview, MessageRoute& route);
 
 void stop_handing_over_parked_bytes(WebKitWebView* webview, MessageRoute& route);

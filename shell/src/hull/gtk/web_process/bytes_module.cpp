@@ -11,11 +11,11 @@
 
 #include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/handover_file.hpp"
 #include "hull/gtk/memory_file.hpp"
 
-#include <gio/gunixfdlist.h>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 namespace {
@@ -27,22 +27,15 @@ WebKitWebExtension* the_extension = nullptr;
 // own, so it cannot take over the memory file's pages as they are.
 JSCValue* bytes_of(JSCContext* context, WebKitUserMessage* reply)
 {
-    GVariant* parameters = webkit_user_message_get_parameters(reply);
-    GUnixFDList* descriptors = webkit_user_message_get_fd_list(reply);
-    if (!parameters || !descriptors || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ht)")))
+    const std::optional<hull::gtk::ReceivedFile> received = hull::gtk::received_handover_file(
+        webkit_user_message_get_parameters(reply), webkit_user_message_get_fd_list(reply));
+    if (!received)
         return jsc_value_new_null(context);
-    gint32 index = 0;
-    guint64 size = 0;
-    g_variant_get(parameters, "(ht)", &index, &size);
-    const int descriptor = g_unix_fd_list_get(descriptors, index, nullptr);
-    if (descriptor < 0)
-        return jsc_value_new_null(context);
-    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, received->size);
     gsize length = 0;
     auto* data = array ? static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
-    const bool read =
-        data && length == size && hull::gtk::read_memory_file(descriptor, {data, static_cast<std::size_t>(size)});
-    close(descriptor);
+    const bool read = data && length == received->size &&
+                      hull::gtk::read_memory_file(received->file.get(), {data, static_cast<std::size_t>(length)});
     if (!read) {
         g_clear_object(&array);
         return jsc_value_new_null(context);
@@ -121,17 +114,12 @@ void park_bytes(GPtrArray* arguments, gpointer page_id)
         return;
     gsize size = 0;
     const auto* data = static_cast<const guint8*>(jsc_value_typed_array_get_data(bytes, &size));
-    const int file = hull::gtk::sealed_memory_file({data, size});
-    WebKitUserMessage* message = nullptr;
-    if (file >= 0) {
-        GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&file, 1);
-        message = webkit_user_message_new_with_fd_list(
-            hull::gtk::bytes_park_message, g_variant_new("(ht)", 0, static_cast<guint64>(size)), descriptors);
-        g_object_unref(descriptors);
-    } else {
-        // Without a memory file the UI process refuses, and the call fails with its reason.
-        message = webkit_user_message_new(hull::gtk::bytes_park_message, nullptr);
-    }
+    const hull::gtk::GObjectPtr<GUnixFDList> file = hull::gtk::handover_file_list({data, size});
+    // Without a memory file the UI process refuses, and the call fails with its reason.
+    WebKitUserMessage* message = file ? webkit_user_message_new_with_fd_list(hull::gtk::bytes_park_message,
+                                                                             hull::gtk::handover_parameters(size),
+                                                                             file.get())
+                                      : webkit_user_message_new(hull::gtk::bytes_park_message, nullptr);
     webkit_web_page_send_message_to_view(page, message, nullptr, &on_parked, g_object_ref(done));
 }
 
