@@ -61,38 +61,32 @@ Posted read_posted(JSCValue* value, const MessageRoute& route)
     bytes.posted_count = length > 1 ? static_cast<std::uint64_t>(length - 1) : 0;
     if (bytes.posted_count > max_message_items)
         return posted;
-    std::vector<std::string> texts;
-    std::vector<std::optional<Bytes>> parked;
-    texts.reserve(bytes.posted_count);
-    parked.reserve(bytes.posted_count);
+    // Parked items go to their place at once; text is decoded only once the sizes have been checked.
+    std::vector<std::string> texts(bytes.posted_count);
+    bytes.items.resize(bytes.posted_count);
     for (std::uint64_t i = 0; i < bytes.posted_count; ++i) {
         GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
-        std::optional<Bytes> taken;
         if (const std::optional<std::string> token = parked_token(item.get())) {
-            taken = route.parked ? route.parked->take(route.label, *token) : std::nullopt;
+            std::optional<Bytes> taken = route.parked ? route.parked->take(route.label, *token) : std::nullopt;
             if (!taken) {
                 bytes.fault = "a byte item it names is not waiting for this page (taken already, too late, or "
                               "never parked for it)";
                 return posted;
             }
             bytes.posted_size += taken->size();
-            texts.emplace_back();
-        } else {
-            texts.push_back(jsc_value_is_string(item.get()) ? posted_text(item.get()) : std::string());
-            bytes.posted_size += texts.back().size() / 4 * 3;
+            bytes.items[i] = std::move(*taken);
+        } else if (jsc_value_is_string(item.get())) {
+            texts[i] = posted_text(item.get());
+            bytes.posted_size += texts[i].size() / 4 * 3;
         }
-        parked.push_back(std::move(taken));
         if (bytes.posted_size > max_message_item_bytes)
             return posted;
     }
-    bytes.items.reserve(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (parked[i]) {
-            bytes.items.push_back(std::move(*parked[i]));
+        if (texts[i].empty())
             continue;
-        }
         // Text that is not base64, which the transport never writes, gives an empty item.
-        bytes.items.push_back(base64_decode(texts[i]).value_or(Bytes{}));
+        bytes.items[i] = base64_decode(texts[i]).value_or(Bytes{});
         std::string().swap(texts[i]);
     }
     return posted;
