@@ -62,9 +62,9 @@ def one_launch(binary: str, display: Display) -> dict:
                 link.style.cssText = {LINK_STYLE!r};
                 document.body.append(link);
             }})()""")
-            click_link(app)
+            click_link(app, page)
             wait_for_document(page, f"location.href === {remote!r} && document.readyState === 'complete'")
-            click_link(app)
+            click_link(app, page)
             wait_for_document(page, f"location.href === {SHELL!r} && document.readyState === 'complete'")
             time.sleep(SETTLE_S)
             figures.update(back_pss_mib=tree_pss_mib(app), back_web=len(web_processes(app)))

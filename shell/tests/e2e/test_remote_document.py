@@ -100,7 +100,10 @@ def wait_for_document(page, expression: str) -> None:
     wait_until(lambda: page.evaluate(expression, timeout=2), 40, f"`{expression}` in the page")
 
 
-def click_link(app) -> None:
+def click_link(app, page) -> None:
+    """Clicks the link at LINK with the real pointer, once the page has drawn a frame with it."""
+    page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))",
+                  await_promise=True, timeout=20)
     left, top, width, height = LINK
     app.pointer().click(left + width // 2, top + height // 2)
 
@@ -120,7 +123,7 @@ def test_a_remote_document_runs_in_a_process_of_its_own_and_the_shell_comes_back
             link.style.cssText = {LINK_STYLE!r};
             document.body.append(link);
         }})()""")
-        click_link(app)
+        click_link(app, page)
         wait_for_document(page, f"location.href === {remote!r} && document.readyState === 'complete' "
                                 "&& typeof window.__HULL__ === 'object'")
         remote_process = document_process(app, page)
@@ -133,7 +136,7 @@ def test_a_remote_document_runs_in_a_process_of_its_own_and_the_shell_comes_back
         assert outcome(page, TITLE) == ("rejected", "Command plugin:window|title not allowed by ACL")
 
         if way_back == "the link back":
-            click_link(app)
+            click_link(app, page)
         else:
             page.evaluate("history.back()")
         wait_for_document(page, f"location.href === {SHELL!r} && document.readyState === 'complete' "
