@@ -52,7 +52,12 @@ WebKitWebContext* create_context()
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/vorn-floor";
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT,
+                                                                "website-data-manager",
+                                                                data,
+                                                                "process-swap-on-cross-site-navigation-enabled",
+                                                                TRUE,
+                                                                nullptr));
     g_object_unref(data);
     // vorn asks for the sandbox once a trial run of its launcher has worked (sandbox_trial.cpp); the
     // floor host runs where it works, so it asks without the trial.

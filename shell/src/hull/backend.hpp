@@ -159,6 +159,11 @@ public:
     // once it is known.
     virtual void open_url(std::string_view url, Done done) = 0;
 
+    // Opens the folder at `folder_uri` (a file:// address) with the desktop's default handler of
+    // folders. The program is the one chosen for folders, whatever the address names by the time it
+    // looks, so a file put in the folder's place is never opened with the handler of its own type.
+    virtual void open_folder(std::string_view folder_uri, Done done) = 0;
+
     // Asks the desktop's file manager to show the files at `file_uris` (file:// addresses) selected,
     // without waiting on the main thread for its answer; fails when no file manager takes them. See
     // desktop/reveal.hpp for what the core does then.

@@ -21,10 +21,11 @@ from lifecycle import is_engine_helper, make_default_handler
 
 CATCHER = Path(__file__).resolve().parent / "fixtures" / "url_catcher.sh"
 HANDLER_ID = "vorn-e2e-catcher.desktop"
-# The catcher also handles ftp addresses, and file addresses of folders (inode/directory), so that
-# an address the opener must refuse would be recorded too if it were opened after all.
+# The catcher also handles ftp addresses, file addresses of folders (inode/directory) and text files,
+# so that an address or a file the opener must refuse would be recorded too if it were opened after
+# all.
 HANDLED_TYPES = ["x-scheme-handler/https", "x-scheme-handler/http", "x-scheme-handler/mailto",
-                 "x-scheme-handler/tel", "x-scheme-handler/ftp", "inode/directory"]
+                 "x-scheme-handler/tel", "x-scheme-handler/ftp", "inode/directory", "text/plain"]
 
 
 def register_catcher(profile: Profile, types: list[str] = HANDLED_TYPES) -> Path:
@@ -180,14 +181,29 @@ def test_a_link_click_goes_to_the_opener_only_when_it_opens_elsewhere(launched, 
     assert page.evaluate("location.href") == "hull://localhost/"
 
 
-def test_revealing_a_file_without_a_file_manager_opens_its_folder(launched, page, opened):
+@pytest.mark.parametrize("item, folder", [
+    ("reports/summary.txt", "reports"),
+    ("reports", "."),
+    ("notes.txt/x", None),
+    ("notes.txt/", None),
+    ("missing/summary.txt", None),
+], ids=["a file", "a folder", "below a file", "a file as a folder", "in a missing folder"])
+def test_revealing_without_a_file_manager_opens_the_folder_that_holds_the_item_and_never_a_file(
+        launched, page, opened, item, folder):
     app, _ = launched
-    folder = app.profile.home / "reports"
-    folder.mkdir(exist_ok=True)
-    item = folder / "summary.txt"
-    item.write_text("numbers\n")
+    root = app.profile.home / "reveal"
+    (root / "reports").mkdir(parents=True, exist_ok=True)
+    (root / "reports" / "summary.txt").write_text("numbers\n")
+    (root / "notes.txt").write_text("numbers\n")
+    path = f"{root}/{item}"
     # The private session bus has no org.freedesktop.FileManager1, so the opener falls back to the
-    # default handler of the folder. GIO hands a local folder to a %u handler as its path.
-    assert outcome(page, f"__HULL__.opener.revealItemInDir({json.dumps(str(item))})") == \
-        ("fulfilled", None)
-    assert opened.since_last() == [str(folder)]
+    # default handler of the folder, looked up on the file system: the text "notes.txt/x" alone
+    # would make notes.txt its folder, and the catcher, which also handles text files, would record
+    # it. GIO hands a local folder to a %u handler as its path.
+    answer = outcome(page, f"__HULL__.opener.revealItemInDir({json.dumps(path)})")
+    if folder is None:
+        assert answer == ("rejected", f"Failed to reveal {path}: no such file or folder")
+        assert opened.since_last() == []
+    else:
+        assert answer == ("fulfilled", None)
+        assert opened.since_last() == [str((root / folder).resolve())]

@@ -26,6 +26,7 @@ public:
     std::vector<std::pair<std::string, std::string>> scripts; // web view label, script
     std::vector<std::string> reloaded;                        // web view labels
     std::vector<std::string> opened;                          // addresses
+    std::vector<std::string> opened_folders;                  // folder addresses
     std::vector<std::vector<std::string>> shown_in_file_manager;
     bool has_file_manager = true;
     // What decode_image answers; a test that needs real decoding puts the GdkPixbuf decoder here.
@@ -86,6 +87,11 @@ public:
     void open_url(std::string_view url, Done done) override
     {
         opened.emplace_back(url);
+        done(Ok{});
+    }
+    void open_folder(std::string_view folder_uri, Done done) override
+    {
+        opened_folders.emplace_back(folder_uri);
         done(Ok{});
     }
     void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) override

@@ -1,6 +1,7 @@
 #include "hull/desktop/reveal.hpp"
 
 #include "hull/base/file_uri.hpp"
+#include "hull/desktop/folder_holding.hpp"
 
 #include <utility>
 
@@ -21,13 +22,23 @@ void reveal_in_file_manager(Backend& backend, const std::vector<std::string>& pa
     backend.show_in_file_manager(uris, [&backend, first = paths.front(), done = std::move(done)](Status shown) mutable {
         // Why the file manager did not take them (none runs, none speaks the interface, it did not
         // answer in time) is of no use to the page: the folder below still shows the user where
-        // the files are.
+        // the files are. That folder is looked up on the file system, off the main thread; the text
+        // alone could name a file ("/notes.txt/x" is not held by a folder "/notes.txt"), and a file
+        // opened with its handler is what the opener's scope refuses.
         if (shown)
             return done(Ok{});
-        const auto folder = file_uri(containing_folder(first));
-        if (!folder)
-            return done(Error{"Failed to reveal " + first});
-        backend.open_url(*folder, std::move(done));
+        backend.run_in_background(
+            [&backend, first = std::move(first), done = std::move(done)]() mutable -> MainThreadStep {
+                auto folder = folder_holding(first);
+                return [&backend, folder = std::move(folder), done = std::move(done)]() mutable {
+                    if (!folder)
+                        return done(Error{folder.error()});
+                    const auto uri = file_uri(folder.value());
+                    if (!uri)
+                        return done(Error{"Failed to reveal " + folder.value() + ": not an absolute path"});
+                    backend.open_folder(*uri, std::move(done));
+                };
+            });
     });
 }
 

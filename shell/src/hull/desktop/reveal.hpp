@@ -11,7 +11,9 @@
 namespace hull {
 
 // Shows `paths` selected in the desktop's file manager; when no file manager takes them, opens the
-// folder that holds the first one with the default handler instead. Every path must be absolute:
+// folder that holds the first one with the desktop's handler of folders instead: the folder as the
+// file system has it (see folder_holding.hpp), never a file, and a first path that is not there fails
+// the call with "Failed to reveal <path>: <reason>". Every path must be absolute:
 // the first that is not fails the call with "Failed to reveal <path>: not an absolute path" before
 // anything is shown, and `done` hears it at once. Otherwise `done` hears the outcome from the event
 // loop, once the file manager (or the folder's handler) has answered; the main thread never waits

@@ -18,6 +18,9 @@ namespace {
 // How long the file manager may take to answer before the caller falls back to the folder.
 constexpr int file_manager_timeout_ms = 5000;
 
+// The content type GIO gives a folder, and the one its handlers declare.
+constexpr const char* folder_content_type = "inode/directory";
+
 // What an address's launch needs across the wait for its handler.
 struct Launch {
     std::string address;
@@ -105,6 +108,16 @@ void open_with_default_handler(std::string_view url, DesktopDone done)
     GObjectPtr<GFile> file(g_file_new_for_uri(launch->address.c_str()));
     g_file_query_default_handler_async(
         file.get(), G_PRIORITY_DEFAULT, nullptr, &on_file_handler_found, launch.release());
+}
+
+void open_folder_with_default_handler(std::string_view folder_uri, DesktopDone done)
+{
+    const Launch launch{std::string(folder_uri), std::move(done)};
+    // The handler of folders is read from the desktop's configuration, without looking at the folder.
+    GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type(folder_content_type, FALSE));
+    if (!handler)
+        return launch.done(Error{"Failed to open url " + launch.address + ": no application opens folders"});
+    launch.done(start_handler(handler.get(), launch));
 }
 
 void show_items_in_file_manager(const std::vector<std::string>& file_uris, DesktopDone done)

@@ -180,6 +180,10 @@ public:
 
     void open_url(std::string_view url, Done done) override { open_with_default_handler(url, std::move(done)); }
 
+    void open_folder(std::string_view folder_uri, Done done) override
+    {
+        open_folder_with_default_handler(folder_uri, std::move(done));
+    }
     void show_in_file_manager(const std::vector<std::string>& file_uris, Done done) override
     {
         show_items_in_file_manager(file_uris, std::move(done));

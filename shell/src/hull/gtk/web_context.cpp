@@ -35,7 +35,7 @@ std::string web_process_module_dir()
 } // namespace
 
 // The web context every web view shares: the application's data and cache folders (the engine's
-// defaults when the core names none), one web process in WebKit's sandbox where the sandbox can start
+// defaults when the core names none), web processes in WebKit's sandbox where the sandbox can start
 // (see sandbox_trial.cpp), the page origin's scheme answered by the core, and no downloads.
 GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
 {
@@ -47,14 +47,25 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebviewSetup& setup)
                                               "base-cache-directory",
                                               setup.cache_dir.empty() ? nullptr : setup.cache_dir.c_str(),
                                               nullptr));
-    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+    // A document of another site than the one its web process shows (a page the shell's page links
+    // to) is loaded in a web process of its own, and the shell's origin in a fresh one when the view
+    // comes back: a document that takes over its process then holds no process that shows the
+    // shell's page, with its invocation key and grants. The engine keeps this off by default in this
+    // API version and reads it only when the context is made.
+    GObjectPtr<WebKitWebContext> context(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT,
+                                        "website-data-manager",
+                                        data.get(),
+                                        "process-swap-on-cross-site-navigation-enabled",
+                                        TRUE,
+                                        nullptr)));
     // Only what the engine grants by default: the page and its font come from memory, through the
     // scheme handler in this process, so the web process needs no file of ours but its module, whose
     // folder the engine makes readable in the sandbox itself.
     webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_usable());
     if (const std::string modules = web_process_module_dir(); !modules.empty())
         webkit_web_context_set_web_extensions_directory(context.get(), modules.c_str());
-    // One page, one web process: nothing is gained from a second one.
+    // One page: the engine's caches are sized for a document viewer, not for a browser.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_scheme(context.get(), setup.scheme, setup.origin, setup.serve);
     // No command writes files, so no download may either (see hull/webview/response_policy.hpp): each one is
