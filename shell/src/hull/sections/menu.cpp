@@ -307,9 +307,13 @@ void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenI
 {
     if (!given.encoded)
         return answer.settle_with([&] { return finish(call, std::move(given.icon)); });
+    if (auto held = answer.hold_bytes(given.encoded->size()); !held)
+        return answer.settle(invalid_arg(call, key, held.error()));
     // What the answer needs of the call, without what the page sent.
     Invocation named{call.command, Json(), call.caller};
+    JobFailed failed = answer.on_failure(call.command);
     m_backend.run_in_background(
+        call.caller.webview,
         [this, named = std::move(named), key, encoded = std::move(*given.encoded), answer, finish = std::move(finish)]()
             -> MainThreadStep {
             auto decoded = m_backend.decode_image(encoded);
@@ -324,7 +328,8 @@ void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenI
                     return finish(named, std::move(icon));
                 });
             };
-        });
+        },
+        std::move(failed));
 }
 
 Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)

@@ -29,10 +29,11 @@
 //
 // An icon is an image's rid, the name of an icon of the desktop's theme, or an encoded image as an
 // array of bytes. `new` and `set_icon` answer later: an encoded icon is decoded on a background thread
-// (see base/worker_pool.hpp), and the node is made or changed once it is; every other error still answers
-// at once. Of two set_icon calls on one item, the later call's icon stays, whichever decodes first. Choosing an item
-// other than a predefined one emits "hull://menu" to the window it was chosen in, with the item's id as payload; a
-// check item has already changed its state then.
+// (see base/worker_pool.hpp), and the node is made or changed once it is; every other error still
+// answers at once. While they wait, they count against the page as image|from_bytes does (see
+// image.hpp). Of two set_icon calls on one item, the later call's icon stays, whichever decodes first.
+// Choosing an item other than a predefined one emits "hull://menu" to the window it was chosen in,
+// with the item's id as payload; a check item has already changed its state then.
 
 #include "hull/backend.hpp"
 #include "hull/menu/menu.hpp"
