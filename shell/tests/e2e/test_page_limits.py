@@ -8,6 +8,7 @@ running and drawing. The calls come from the real page in the real engine; the p
 - Calls that wait for a decode, as many and as large as a page cares to send while the workers are
   busy: past the page's limits of waiting calls and waiting bytes they are refused at once, with the
   error that names the limit, and vorn keeps drawing.
+- One call of menu items longer than a page may hold: refused by its length.
 """
 
 from __future__ import annotations
@@ -183,3 +184,16 @@ def test_calls_that_wait_are_refused_past_the_page_limits_and_vorn_keeps_drawing
     assert kind == "fulfilled" and WAITING_CALLS_ERROR not in value, value
     assert_still_draws(app, page)
 
+
+def test_one_call_of_more_menu_items_than_a_page_may_hold_is_refused_by_its_length(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    kind, value = run(page, "const [menu] = await m.new('menu'); const [item] = await m.new('normal'); "
+                            "return await m.append(menu, new Array(65537).fill(item));")
+    assert (kind, value) == ("rejected", "invalid args `items` for command `append`: holds 65537 items, more "
+                             "than the 65536 one call may carry")
+    # A call within the limit is looked at item by item as before.
+    kind, value = run(page, "const [menu] = await m.new('menu'); const [item] = await m.new('normal', {id: 'x'}); "
+                            "return await m.append(menu, new Array(65536).fill(item));")
+    assert (kind, value) == ("rejected", "invalid args `items` for command `append`: item 1 (`x`) is listed twice")
+    assert_still_draws(app, page)

@@ -230,7 +230,14 @@ Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocatio
     if (!one && !value->is_array())
         return invalid_arg(
             call, key, "invalid type: " + describe_json_value(*value) + ", expected a rid or a list of rids");
+    // By its length, before any rid is looked up.
+    if (!one && value->size() > max_items_per_call)
+        return invalid_arg(call,
+                           key,
+                           "holds " + std::to_string(value->size()) + " items, more than the " +
+                               std::to_string(max_items_per_call) + " one call may carry");
     std::vector<NodePtr> nodes;
+    nodes.reserve(one ? 1 : value->size());
     for (const Json& item : one ? Json::array({*value}) : *value) {
         const auto rid = whole_number(item, std::numeric_limits<ResourceId>::max());
         if (!rid)

@@ -51,6 +51,12 @@
 
 namespace hull {
 
+// The most items one call may carry (append, prepend, insert, and the `items` option of new): as many
+// as one page may hold (max_page_objects), since each item is one of its objects. A longer list is
+// refused by its length before any rid in it is looked up: "invalid args `items` for command `append`:
+// holds 70000 items, more than the 65536 one call may carry".
+inline constexpr std::size_t max_items_per_call = max_page_objects;
+
 // The event a chosen item emits.
 inline constexpr std::string_view menu_event_name = "hull://menu";
 
