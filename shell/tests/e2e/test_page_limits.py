@@ -8,6 +8,8 @@ running and drawing. The calls come from the real page in the real engine; the p
 - Calls that wait for a decode, as many and as large as a page cares to send while the workers are
   busy: past the page's limits of waiting calls and waiting bytes they are refused at once, with the
   error that names the limit, and vorn keeps drawing.
+- Decodes a page queued and then left: they go with it, and the next page's calls do not wait for
+  them.
 - One call of menu items longer than a page may hold: refused by its length.
 """
 
@@ -182,6 +184,34 @@ def test_calls_that_wait_are_refused_past_the_page_limits_and_vorn_keeps_drawing
     kind, value = run(page, "return await Promise.all(Array.from({length: 20}, (_, i) => window.__HULL__.core"
                             ".invoke('plugin:image|from_path', {path: '/nothing/' + i}).catch(e => String(e))));")
     assert kind == "fulfilled" and WAITING_CALLS_ERROR not in value, value
+    assert_still_draws(app, page)
+
+
+def test_decodes_a_page_queued_go_with_it_and_do_not_hold_up_the_next_page(vorn, tmp_path: Path):
+    app = vorn()
+    page = open_shell_page(app)
+    big = tmp_path / "big.png"
+    small = tmp_path / "small.png"
+    write_png(big, 6144, 6144)
+    write_png(small, 2, 2)
+    decode = f"window.__HULL__.core.invoke('plugin:image|from_path', {{path: {json.dumps(str(big))}}})"
+    # How long one large decode takes here, alone.
+    kind, alone = run(page, f"const t = performance.now(); const rid = await {decode}; "
+                            "await window.__HULL__.core.invoke('plugin:resources|close', {rid}); "
+                            "return performance.now() - t;")
+    assert kind == "fulfilled", alone
+    # Ten large decodes: two start, eight wait. Then the page goes.
+    page.evaluate(f"for (let i = 0; i < 10; i++) {decode}.catch(() => {{}}); true")
+    page.reload()
+    page = open_shell_page(app)
+    # The next page's small image waits for the two decodes under way at most, not for the eight
+    # that the page before left waiting, which would take four times as long again (nine times one
+    # decode before they were dropped, measured).
+    kind, waited = run(page, "const t = performance.now(); await window.__HULL__.core.invoke("
+                             f"'plugin:image|from_path', {{path: {json.dumps(str(small))}}}); "
+                             "return performance.now() - t;")
+    assert kind == "fulfilled", waited
+    assert waited < 3 * alone, f"the small image waited {waited:.0f} ms; one large decode takes {alone:.0f} ms"
     assert_still_draws(app, page)
 
 
