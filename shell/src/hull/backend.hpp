@@ -171,8 +171,11 @@ public:
 
     // Runs `job` on one of a few background threads and then the step it hands back on the main thread
     // (see base/worker_pool.hpp): for work that would hold the window, such as reading a file or decoding
-    // an image. decode_image may be called from a job.
-    virtual void run_in_background(BackgroundJob job) = 0;
+    // an image. decode_image may be called from a job. `webview` is the web view whose page asked for
+    // it; `failed` answers in place of the step when the job or its step throws.
+    virtual void run_in_background(std::string_view webview, BackgroundJob job, JobFailed failed) = 0;
+    // Drops the jobs of `webview` that have not started: its page has gone.
+    virtual void drop_background(std::string_view webview) = 0;
 
     // Decodes an encoded image (PNG, JPEG, ICO and whatever else the platform's image library reads)
     // into straight RGBA pixels, on any thread; fails with the reason for data it cannot read and for an image larger

@@ -5,13 +5,23 @@ running and drawing. The calls come from the real page in the real engine; the p
   what was built walks, shows and goes with a reload without harm.
 - A pop-up that cannot take the pointer and keyboard, because another program holds them: the call
   says so, and the menu's accelerators do not linger in the window.
+- Calls that wait for a decode, as many and as large as a page cares to send while the workers are
+  busy: past the page's limits of waiting calls and waiting bytes they are refused at once, with the
+  error that names the limit, and vorn keeps drawing.
+- Decodes a page queued and then left: they go with it, and the next page's calls do not wait for
+  them.
+- One call of menu items longer than a page may hold: refused by its length.
 """
 
 from __future__ import annotations
 
+import json
 import subprocess
 import sys
 import textwrap
+from pathlib import Path
+
+import pytest
 
 from fixtures.module_app import open_shell_page, outcome
 from harness import wait_until
@@ -120,3 +130,100 @@ def test_a_popup_that_cannot_take_the_pointer_says_so_and_leaves_no_accelerators
     app.display.run("xdotool", "key", "--clearmodifiers", "ctrl+k")
     wait_until(lambda: page.evaluate("window.chosen.length") > 0, 10, "the menu bar's accelerator chosen")
     assert page.evaluate("window.chosen") == ["keyed"]
+
+
+def write_png(path: Path, width: int, height: int) -> None:
+    gi = pytest.importorskip("gi")
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf
+    pixbuf = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, True, 8, width, height)
+    pixbuf.fill(0x3366_99ff)
+    pixbuf.savev(str(path), "png", [], [])
+
+
+WAITING_CALLS = 256
+WAITING_CALLS_ERROR = (f"the page has {WAITING_CALLS} calls waiting for their answers already, the most one "
+                       "page may have waiting; wait for some to be answered")
+
+
+def test_calls_that_wait_are_refused_past_the_page_limits_and_vorn_keeps_drawing(vorn, tmp_path: Path):
+    app = vorn()
+    page = open_shell_page(app)
+    big = tmp_path / "big.png"
+    write_png(big, 8192, 8192)
+    # Two large decodes keep both workers busy for seconds. Behind them the page sends three encoded
+    # images of 48 MiB and then 300 reads of files that are not there, without waiting for any answer.
+    kind, value = run(page, textwrap.dedent(f"""
+        const core = window.__HULL__.core;
+        const settle = p => p.then(v => ['ok', v], e => ['error', String(e)]);
+        const slow = [0, 1].map(() => settle(core.invoke('plugin:image|from_path', {{path: {json.dumps(str(big))}}})));
+        const bytes = [0, 1, 2].map(() => settle(core.invoke('plugin:image|from_bytes', new Uint8Array(48 << 20))));
+        const reads = [];
+        for (let i = 0; i < 300; i++)
+          reads.push(settle(core.invoke('plugin:image|from_path', {{path: '/nothing/here/' + i + '.png'}})));
+        const answers = {{slow: await Promise.all(slow), bytes: await Promise.all(bytes),
+                          reads: await Promise.all(reads)}};
+        for (const [kind, rid] of answers.slow)
+          if (kind === 'ok') await core.invoke('plugin:resources|close', {{rid}});
+        return answers;"""))
+    assert kind == "fulfilled", value
+    assert [kind for kind, _ in value["slow"]] == ["ok", "ok"], value["slow"]
+    # Two encoded images of 48 MiB wait; a third would pass the 128 MiB a page may have waiting.
+    not_an_image = "invalid args `bytes` for command `from_bytes`: not an image that can be read"
+    assert [answer.startswith(not_an_image) for _, answer in value["bytes"][:2]] == [True, True], value["bytes"]
+    assert value["bytes"][2] == ["error", "invalid args `bytes` for command `from_bytes`: the page's calls that "
+                                 f"wait for their answers hold {96 << 20} bytes already; {48 << 20} more would pass "
+                                 "the 128 MiB one page may have waiting; wait for some to be answered"]
+    # Of the reads, those that find 256 calls waiting are refused at once: 2 decodes, 2 images and
+    # 252 reads wait.
+    refused = [i for i, (_, answer) in enumerate(value["reads"]) if answer == WAITING_CALLS_ERROR]
+    assert refused == list(range(WAITING_CALLS - 4, 300)), [answer for _, answer in value["reads"][250:254]]
+    assert value["reads"][0] == ["error", "invalid args `path` for command `from_path`: there is no file at "
+                                 "`/nothing/here/0.png`"]
+    # What waited has been answered: the page may send as many again.
+    kind, value = run(page, "return await Promise.all(Array.from({length: 20}, (_, i) => window.__HULL__.core"
+                            ".invoke('plugin:image|from_path', {path: '/nothing/' + i}).catch(e => String(e))));")
+    assert kind == "fulfilled" and WAITING_CALLS_ERROR not in value, value
+    assert_still_draws(app, page)
+
+
+def test_decodes_a_page_queued_go_with_it_and_do_not_hold_up_the_next_page(vorn, tmp_path: Path):
+    app = vorn()
+    page = open_shell_page(app)
+    big = tmp_path / "big.png"
+    small = tmp_path / "small.png"
+    write_png(big, 6144, 6144)
+    write_png(small, 2, 2)
+    decode = f"window.__HULL__.core.invoke('plugin:image|from_path', {{path: {json.dumps(str(big))}}})"
+    # How long one large decode takes here, alone.
+    kind, alone = run(page, f"const t = performance.now(); const rid = await {decode}; "
+                            "await window.__HULL__.core.invoke('plugin:resources|close', {rid}); "
+                            "return performance.now() - t;")
+    assert kind == "fulfilled", alone
+    # Ten large decodes: two start, eight wait. Then the page goes.
+    page.evaluate(f"for (let i = 0; i < 10; i++) {decode}.catch(() => {{}}); true")
+    page.reload()
+    page = open_shell_page(app)
+    # The next page's small image waits for the two decodes under way at most, not for the eight
+    # that the page before left waiting, which would take four times as long again (nine times one
+    # decode before they were dropped, measured).
+    kind, waited = run(page, "const t = performance.now(); await window.__HULL__.core.invoke("
+                             f"'plugin:image|from_path', {{path: {json.dumps(str(small))}}}); "
+                             "return performance.now() - t;")
+    assert kind == "fulfilled", waited
+    assert waited < 3 * alone, f"the small image waited {waited:.0f} ms; one large decode takes {alone:.0f} ms"
+    assert_still_draws(app, page)
+
+
+def test_one_call_of_more_menu_items_than_a_page_may_hold_is_refused_by_its_length(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    kind, value = run(page, "const [menu] = await m.new('menu'); const [item] = await m.new('normal'); "
+                            "return await m.append(menu, new Array(65537).fill(item));")
+    assert (kind, value) == ("rejected", "invalid args `items` for command `append`: holds 65537 items, more "
+                             "than the 65536 one call may carry")
+    # A call within the limit is looked at item by item as before.
+    kind, value = run(page, "const [menu] = await m.new('menu'); const [item] = await m.new('normal', {id: 'x'}); "
+                            "return await m.append(menu, new Array(65536).fill(item));")
+    assert (kind, value) == ("rejected", "invalid args `items` for command `append`: item 1 (`x`) is listed twice")
+    assert_still_draws(app, page)

@@ -49,7 +49,7 @@ struct Shell {
         list.push_back(hull::make_opener_section(
             {.intercept_links = true},
             {[](std::string_view, hull::Backend::Done done) { done(hull::Ok{}); },
-             [](const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
+             [](std::string_view, const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
         return list;
     }
 

@@ -1,14 +1,16 @@
 // Sequences of commands over the shell's real sections on the fake desktop, as a page would send them
 // over time: menus made, nested, taken apart and shown, images, listeners and events, ids closed, the
 // page reloaded and its window closed and opened again, items chosen from what is on screen, and the
-// background work of the commands that answer later (decoding) finished in any order, before or after
-// the page that asked for it has gone. Each
+// background work of the commands that answer later (decoding) started and finished in any order,
+// before or after the page that asked for it has gone, some of it throwing as a decoder out of memory
+// would. Each
 // input is read as a program of such steps, with arguments that are mostly the right shape (rids the
 // page was given, small positions, kinds and options by name) and sometimes anything at all.
 //
 // Checks: nothing crashes or leaks under the sanitizers; every call is answered at most once, with a
-// value that encodes as JSON; and every menu on screen keeps the tree's shape: each item's parent is
-// the menu that lists it, and no tree is deeper than max_menu_levels.
+// value that encodes as JSON, and exactly once when its page is still there at the end; and every menu
+// on screen keeps the tree's shape: each item's parent is the menu that lists it, and no tree is deeper
+// than max_menu_levels.
 //
 // Every input starts from a fresh shell, so a finding replays from its input alone.
 
@@ -24,7 +26,9 @@
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,7 +88,15 @@ const std::vector<CommandRow> command_rows{
     {"plugin:webview|get_all_webviews", {}},
 };
 
-enum class Step { command, reload, close_window, open_window, choose, close_popups, finish_work, count };
+enum class Step { command, reload, close_window, open_window, choose, close_popups, finish_work, start_work, count };
+
+// A call sent, with the page it came from: the web view and how often that web view's page had gone
+// before.
+struct SentCall {
+    std::string webview;
+    int page = 0;
+    std::shared_ptr<int> answers;
+};
 
 class Program {
 public:
@@ -295,10 +307,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hull::testing::FakeBackend backend;
     for (std::string_view label : webviews)
         backend.windows[std::string(label)] = {};
-    // Bytes whose first is odd "decode" to one pixel, so icons and images from bytes hold pixels too.
+    // Bytes whose first is odd "decode" to one pixel, so icons and images from bytes hold pixels too;
+    // of those, a first byte of 3 modulo 4 runs the decoder out of memory.
     backend.decoder = [](std::span<const std::uint8_t> encoded) -> hull::Result<hull::RgbaImage> {
         if (encoded.empty() || encoded[0] % 2 == 0)
             return hull::Error{"not an image"};
+        if (encoded[0] % 4 == 3)
+            throw std::bad_alloc();
         return hull::RgbaImage{1, 1, {encoded[0], 0, 0, 255}};
     };
     // Background work waits until a step finishes it, so pages can go while their decodes run.
@@ -312,10 +327,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     std::vector<std::shared_ptr<hull::MenuNode>> nodes;
+    std::map<std::string, int> pages_gone;
+    std::vector<SentCall> sent;
     for (int steps = 0; steps < 300 && input.remaining_bytes() > 0; ++steps) {
         const std::string webview(webviews[input.ConsumeIntegralInRange<std::size_t>(0, webviews.size() - 1)]);
         // Mostly commands; now and then something happens to the page or on screen.
-        const int choice = input.ConsumeIntegralInRange(0, 15);
+        const int choice = input.ConsumeIntegralInRange(0, 16);
         switch (choice < 10 ? Step::command : static_cast<Step>(choice - 10 + 1)) {
         case Step::command: {
             const CommandRow& row = command_rows[input.ConsumeIntegralInRange<std::size_t>(0, command_rows.size() - 1)];
@@ -341,15 +358,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
             if (!sections.route(*name, call, responder))
                 std::abort();
+            sent.push_back(SentCall{webview, pages_gone[webview], answers});
             break;
         }
         case Step::reload:
             sections.release_webview(webview);
+            ++pages_gone[webview];
             break;
         case Step::close_window:
             backend.windows.erase(webview);
             backend.menu_bars.erase(webview);
             sections.release_webview(webview);
+            ++pages_gone[webview];
             break;
         case Step::open_window:
             if (!backend.windows.contains(webview))
@@ -367,6 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!backend.background.empty())
                 backend.finish_background(input.ConsumeIntegralInRange<std::size_t>(0, backend.background.size() - 1));
             break;
+        case Step::start_work:
+            if (!backend.background.empty())
+                backend.start_background(input.ConsumeIntegralInRange<std::size_t>(0, backend.background.size() - 1));
+            break;
         case Step::count:
             break;
         }
@@ -377,6 +401,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Work still under way ends as the program's would, before the shell goes.
     while (backend.finish_background()) {
+    }
+    // Every call of a page that is still there has had its answer, whatever its work threw.
+    for (const SentCall& call : sent) {
+        if (call.page == pages_gone[call.webview] && *call.answers != 1)
+            std::abort();
     }
     return 0;
 }

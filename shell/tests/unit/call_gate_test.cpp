@@ -68,7 +68,7 @@ private:
                  opened.emplace_back(url);
                  done(hull::Ok{});
              },
-             [](const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
+             [](std::string_view, const std::vector<std::string>&, hull::Backend::Done done) { done(hull::Ok{}); }}));
         return sections;
     }
 

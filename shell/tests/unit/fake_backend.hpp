@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -103,26 +104,51 @@ public:
     }
 
     // Background work is done at once, its main-thread step included, unless `hold_background` is set:
-    // then it waits in `background` until finish_background runs it, so a test decides when (and in
-    // what order) work ends.
+    // then it waits in `background` until the test starts it (start_background runs the job) and
+    // finishes it (finish_background runs its step, and the job first when it has not started), so a
+    // test decides when, and in what order, work starts and ends. Jobs run as the worker pool runs them
+    // (run_job): what they throw is reported through their JobFailed. A page that goes drops its jobs
+    // that have not started.
+    struct HeldJob {
+        std::string webview;
+        BackgroundJob job;
+        JobFailed failed;
+        std::optional<MainThreadStep> step; // set once the job has run
+    };
     bool hold_background = false;
-    std::deque<BackgroundJob> background;
-    void run_in_background(BackgroundJob job) override
+    std::deque<HeldJob> background;
+    void run_in_background(std::string_view webview, BackgroundJob job, JobFailed failed) override
     {
         if (hold_background)
-            return background.push_back(std::move(job));
-        if (MainThreadStep step = job())
+            return background.push_back(HeldJob{std::string(webview), std::move(job), std::move(failed), {}});
+        if (MainThreadStep step = run_job(job, std::move(failed)))
             step();
     }
-    // Runs the held job at `index` (0: the oldest) and its step; false when there is none.
+    void drop_background(std::string_view webview) override
+    {
+        std::erase_if(background, [&](const HeldJob& held) { return held.webview == webview && !held.step; });
+    }
+    // Runs the held job at `index` (0: the oldest) and keeps its step; false when there is none or it
+    // has started already.
+    bool start_background(std::size_t index = 0)
+    {
+        if (index >= background.size() || background[index].step)
+            return false;
+        HeldJob& held = background[index];
+        held.step = run_job(held.job, std::move(held.failed));
+        held.job = nullptr;
+        return true;
+    }
+    // Runs the held job at `index` when it has not started, then its step; false when there is none.
     bool finish_background(std::size_t index = 0)
     {
         if (index >= background.size())
             return false;
-        BackgroundJob job = std::move(background[index]);
+        start_background(index);
+        HeldJob held = std::move(background[index]);
         background.erase(background.begin() + static_cast<std::ptrdiff_t>(index));
-        if (MainThreadStep step = job())
-            step();
+        if (*held.step)
+            (*held.step)();
         return true;
     }
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override { return decoder(encoded); }

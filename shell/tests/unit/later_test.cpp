@@ -4,6 +4,7 @@
 #include "fake_backend.hpp"
 #include "hull/base/worker_pool.hpp"
 #include "hull/gtk/image_decode.hpp"
+#include "hull/sections/page_limits.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/sections.hpp"
 
@@ -16,7 +17,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +118,53 @@ TEST(WorkerPool, StoppedDropsWaitingJobsAndResultsNotYetTaken)
     EXPECT_FALSE(stepped);
 }
 
+TEST(WorkerPool, AJobOrStepThatThrowsAnswersThroughItsFailureAndThePoolGoesOn)
+{
+    TestLoop loop;
+    hull::WorkerPool pool([&](std::function<void()> task) { loop.post(std::move(task)); }, 1);
+    std::vector<std::string> reports;
+    const auto failed = [&](const std::string& why) { reports.push_back(why); };
+    pool.submit([]() -> hull::MainThreadStep { throw std::bad_alloc(); }, "main", failed);
+    pool.submit(
+        []() -> hull::MainThreadStep { return [] { throw std::runtime_error("no more handles"); }; }, "main", failed);
+    pool.submit([]() -> hull::MainThreadStep { throw 42; }, "main", failed);
+    bool stepped = false;
+    pool.submit([&]() -> hull::MainThreadStep { return [&] { stepped = true; }; }, "main", failed);
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(loop.wait_for(1));
+        loop.run_one();
+    }
+    EXPECT_EQ(
+        reports,
+        (std::vector<std::string>{"there was not enough memory for it", "it failed: no more handles", "it failed"}));
+    EXPECT_TRUE(stepped) << "the job after those that threw runs as usual";
+}
+
+TEST(WorkerPool, DropsTheWaitingJobsOfOnePageOnly)
+{
+    TestLoop loop;
+    hull::WorkerPool pool([&](std::function<void()> task) { loop.post(std::move(task)); }, 1);
+    std::vector<std::string> ran;
+    auto held = std::make_shared<int>(0); // what a dropped job holds goes when it is dropped
+    for (std::string_view owner : {"main", "main", "other", "main", "other"}) {
+        pool.submit([&ran,
+                     owner = std::string(owner),
+                     held]() -> hull::MainThreadStep { return [&ran, owner] { ran.push_back(owner); }; },
+                    std::string(owner));
+    }
+    // The first job has started (its step waits); the four behind it wait in the queue.
+    ASSERT_TRUE(loop.wait_for(1));
+    pool.drop_waiting("main");
+    EXPECT_EQ(held.use_count(), 3) << "the test's, the other page's two; the main page's waiting two went";
+    while (ran.size() < 3) {
+        ASSERT_TRUE(loop.wait_for(1));
+        loop.run_one();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(loop.tasks.empty());
+    EXPECT_EQ(ran, (std::vector<std::string>{"main", "other", "other"})) << "the job under way still finished";
+}
+
 // `image` encoded as PNG by GdkPixbuf.
 hull::Bytes png(std::uint32_t width, std::uint32_t height)
 {
@@ -182,8 +233,11 @@ TEST_F(HeldWork, AReloadDuringADecodeDropsTheAnswerAndKeepsNothing)
     send("plugin:menu|set_icon", Json{{"rid", 1}, {"icon", png(8, 8)}});
     ASSERT_EQ(backend.background.size(), 3u);
 
-    // The page reloads (its resources go with it), then every decode ends.
+    // Every decode starts, the page reloads (its resources go with it), then every decode ends.
+    for (std::size_t job = 0; job < backend.background.size(); ++job)
+        ASSERT_TRUE(backend.start_background(job));
     sections.release_webview("main");
+    ASSERT_EQ(backend.background.size(), 3u) << "work under way is not dropped";
     while (backend.finish_background())
         ;
     EXPECT_EQ(answers, std::vector<std::string>{R"(ok: [1,"icon"])"}) << "no answer reaches the page that left";
@@ -222,6 +276,93 @@ TEST_F(HeldWork, TheLastSetIconCallWinsWhicheverDecodeEndsFirst)
     ASSERT_TRUE(backend.finish_background());
     EXPECT_EQ(item.icon.theme_name, "document-save");
     EXPECT_FALSE(item.icon.image);
+}
+
+TEST_F(HeldWork, WaitingCallsCountAgainstTheirPageUpToTheLimit)
+{
+    // Calls that wait for a file or a decode count from the call to its answer; one more is refused at
+    // once, whatever the command.
+    for (std::size_t call = 0; call < hull::max_page_waiting_calls; ++call)
+        send("plugin:image|from_path", Json{{"path", "/nothing/here.png"}});
+    ASSERT_TRUE(answers.empty());
+    send("plugin:image|from_bytes", Json{{"bytes", png(1, 1)}});
+    send("plugin:menu|new", Json{{"kind", "icon"}, {"options", {{"icon", png(1, 1)}}}});
+    const std::string refused = "error: the page has " + std::to_string(hull::max_page_waiting_calls) +
+                                " calls waiting for their answers already, the most one page may have waiting; wait "
+                                "for some to be answered";
+    EXPECT_EQ(answers, (std::vector<std::string>{refused, refused}));
+    EXPECT_EQ(backend.background.size(), hull::max_page_waiting_calls);
+
+    // An answer makes room for one more.
+    ASSERT_TRUE(backend.finish_background());
+    send("plugin:image|from_bytes", Json{{"bytes", png(1, 1)}});
+    send("plugin:image|from_bytes", Json{{"bytes", png(1, 1)}});
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[3], refused);
+
+    // The page goes: its jobs that had not started go with it, and the next page starts from nothing.
+    ASSERT_TRUE(backend.start_background(0));
+    sections.release_webview("main");
+    EXPECT_EQ(backend.background.size(), 1u) << "the one job under way stays";
+    answers.clear();
+    send("plugin:image|from_bytes", Json{{"bytes", png(2, 2)}});
+    EXPECT_TRUE(answers.empty());
+    while (backend.finish_background()) {
+    }
+    EXPECT_EQ(answers, std::vector<std::string>{"ok: 1"});
+}
+
+TEST_F(HeldWork, EncodedBytesCountWhileTheyWaitAndGoBackOnceAnswered)
+{
+    // Two of the largest encoded images fill what a page may have waiting; a byte more is refused,
+    // for an image or for an icon alike, before anything of it is kept.
+    const hull::Bytes largest(hull::max_encoded_image_bytes, 0);
+    for (int call = 0; call < 2; ++call) {
+        hull::Responder responder([this](hull::Answer answer) { answers.push_back(answer.value.dump()); });
+        ASSERT_TRUE(sections.route(*hull::split_plugin_command("plugin:image|from_bytes"),
+                                   {"plugin:image|from_bytes", largest, {"main", "main", ""}},
+                                   responder));
+    }
+    ASSERT_TRUE(answers.empty());
+    const std::string waiting = std::to_string(hull::max_page_waiting_bytes);
+    send("plugin:image|from_bytes", Json{{"bytes", {1}}});
+    send("plugin:menu|new", Json{{"kind", "icon"}, {"options", {{"icon", {1, 2}}}}});
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{
+                  "error: invalid args `bytes` for command `from_bytes`: the page's calls that wait for their answers "
+                  "hold " +
+                      waiting +
+                      " bytes already; 1 more would pass the 128 MiB one page may have waiting; wait for "
+                      "some to be answered",
+                  "error: invalid args `options` for command `new`: the page's calls that wait for their answers "
+                  "hold " +
+                      waiting +
+                      " bytes already; 2 more would pass the 128 MiB one page may have waiting; wait for "
+                      "some to be answered"}));
+    EXPECT_EQ(backend.background.size(), 2u);
+
+    // An answer, even an error, gives its bytes back.
+    ASSERT_TRUE(backend.finish_background());
+    send("plugin:image|from_bytes", Json{{"bytes", png(1, 1)}});
+    EXPECT_EQ(backend.background.size(), 2u);
+}
+
+TEST_F(HeldWork, WorkThatThrowsAnswersItsCallWithAnError)
+{
+    backend.decoder = [](std::span<const std::uint8_t>) -> hull::Result<hull::RgbaImage> { throw std::bad_alloc(); };
+    send("plugin:image|from_bytes", Json{{"bytes", png(1, 1)}});
+    send("plugin:menu|new", Json{{"kind", "icon"}, {"options", {{"icon", png(1, 1)}}}});
+    while (backend.finish_background()) {
+    }
+    EXPECT_EQ(
+        answers,
+        (std::vector<std::string>{"error: command `from_bytes` could not finish: there was not enough memory for it",
+                                  "error: command `new` could not finish: there was not enough memory for it"}));
+    // What the failed calls counted went back: the page may have as many calls waiting as ever.
+    answers.clear();
+    for (std::size_t call = 0; call < hull::max_page_waiting_calls; ++call)
+        send("plugin:image|from_path", Json{{"path", "/nothing/here.png"}});
+    EXPECT_TRUE(answers.empty());
 }
 
 } // namespace

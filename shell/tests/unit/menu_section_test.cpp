@@ -198,6 +198,10 @@ TEST_F(MenuFixture, RefusesWhatWouldBreakTheTreeAndChangesNothing)
 
     const std::string closed_text = "resource " + std::to_string(closed) + not_open;
     const std::string image_text = "resource " + std::to_string(image) + " is of kind `image`, not `menu`";
+    // One call carries at most as many items as a page may hold; a longer list is refused by its length.
+    const Json too_many(std::vector<ResourceId>(hull::max_items_per_call + 1, c));
+    const std::string too_many_text = "holds 65537 items, more than the 65536 one call may carry";
+    ASSERT_EQ(hull::max_items_per_call, 65536u);
     struct Case {
         std::string_view command;
         Json args;
@@ -238,6 +242,10 @@ TEST_F(MenuFixture, RefusesWhatWouldBreakTheTreeAndChangesNothing)
         {"items", {{"rid", a}}, error("items", "rid", "a normal item has no items")},
         {"append", {{"rid", a}, {"items", c}}, error("append", "rid", "a normal item has no items")},
         {"get", {{"rid", menu}}, error("get", "id", "command get missing required key id")},
+        {"append", {{"rid", menu}, {"items", too_many}}, error("append", "items", too_many_text)},
+        {"prepend", {{"rid", menu}, {"items", too_many}}, error("prepend", "items", too_many_text)},
+        {"insert", {{"rid", menu}, {"items", too_many}, {"position", 0}}, error("insert", "items", too_many_text)},
+        {"new", {{"kind", "menu"}, {"options", {{"items", too_many}}}}, error("new", "items", too_many_text)},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.command) + " " + test.args.dump());

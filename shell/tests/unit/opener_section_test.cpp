@@ -82,7 +82,7 @@ struct Desktop {
                 opened.emplace_back(url);
                 answer(std::move(done));
             },
-            [this](const std::vector<std::string>& paths, hull::Backend::Done done) {
+            [this](std::string_view, const std::vector<std::string>& paths, hull::Backend::Done done) {
                 revealed.push_back(paths);
                 answer(std::move(done));
             },

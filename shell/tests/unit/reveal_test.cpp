@@ -15,7 +15,7 @@ using Paths = std::vector<std::string>;
 hull::Status reveal(hull::testing::FakeBackend& backend, const Paths& paths)
 {
     std::optional<hull::Status> outcome;
-    hull::reveal_in_file_manager(backend, paths, [&](hull::Status status) { outcome = std::move(status); });
+    hull::reveal_in_file_manager(backend, "main", paths, [&](hull::Status status) { outcome = std::move(status); });
     return outcome ? *outcome : hull::Status(hull::Error{"done was never called"});
 }
 

@@ -17,7 +17,9 @@ namespace hull {
 // the first that is not fails the call with "Failed to reveal <path>: not an absolute path" before
 // anything is shown, and `done` hears it at once. Otherwise `done` hears the outcome from the event
 // loop, once the file manager (or the folder's handler) has answered; the main thread never waits
-// for it. No paths: nothing to do, done at once.
-void reveal_in_file_manager(Backend& backend, const std::vector<std::string>& paths, Backend::Done done);
+// for it. No paths: nothing to do, done at once. The folder is looked up on behalf of the page of
+// `webview`, and not at all once that page has gone.
+void reveal_in_file_manager(Backend& backend, std::string_view webview, const std::vector<std::string>& paths,
+                            Backend::Done done);
 
 } // namespace hull

@@ -189,7 +189,11 @@ public:
         show_items_in_file_manager(file_uris, std::move(done));
     }
 
-    void run_in_background(BackgroundJob job) override { m_workers.submit(std::move(job)); }
+    void run_in_background(std::string_view webview, BackgroundJob job, JobFailed failed) override
+    {
+        m_workers.submit(std::move(job), std::string(webview), std::move(failed));
+    }
+    void drop_background(std::string_view webview) override { m_workers.drop_waiting(webview); }
 
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,8 +64,14 @@ private:
         }
         if (auto fits = check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)); !fits)
             m_too_large = Error{fits.error()};
-        else
-            m_rows_written.assign(static_cast<std::size_t>(height), false);
+        else {
+            // A signal handler: nothing may be thrown back through the library that called it.
+            try {
+                m_rows_written.assign(static_cast<std::size_t>(height), false);
+            } catch (const std::bad_alloc&) {
+                m_too_large = Error{"there was not enough memory to decode the image"};
+            }
+        }
     }
 
     void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height)

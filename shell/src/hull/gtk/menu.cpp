@@ -190,50 +190,93 @@ void MenuWidgets::update_items(const Shown& shell)
         const NodePtr* node = node_of(row);
         return node ? node->get() : nullptr;
     };
-    // Rows whose item left the menu go. An item is in one menu at most once, so a set of the wanted
-    // nodes tells at once whether a row stays.
-    std::unordered_set<const MenuNode*> staying;
-    for (const auto& item : wanted)
-        staying.insert(item.get());
+    // Rows whose item left the menu go. An item is in one menu at most, so its parent tells at once
+    // whether its row stays.
     bool changed = false;
     std::erase_if(rows, [&](GtkWidget* row) {
-        if (staying.contains(node_of_row(row)))
+        const MenuNode* node = node_of_row(row);
+        if (node && node->parent() == shell.node)
             return false;
         gtk_widget_destroy(row);
         changed = true;
         return true;
     });
     // The rows that stay keep their order, since one change either adds items or takes them out. Going
-    // down both lists, a wanted item that is not the next row is built and put in its place; a row met
-    // out of order is built anew as well.
+    // down both lists, a wanted item that is not the next row gets a row built for it; a row met out of
+    // order is built anew as well. Each row is shown before it joins the shell (see fill).
+    std::unordered_set<const MenuNode*> rebuilt;
+    std::vector<GtkWidget*> final_rows; // the rows in the wanted order
+    final_rows.reserve(wanted.size());
+    std::vector<std::size_t> new_at; // where the new rows go, in order
     std::size_t next_row = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (next_row < rows.size() && node_of_row(rows[next_row]) == wanted[i].get()) {
+        while (next_row < rows.size() && rebuilt.contains(node_of_row(rows[next_row])))
             ++next_row;
+        if (next_row < rows.size() && node_of_row(rows[next_row]) == wanted[i].get()) {
+            final_rows.push_back(rows[next_row++]);
             continue;
         }
-        const auto later = std::find_if(rows.begin() + std::ptrdiff_t(next_row), rows.end(), [&](GtkWidget* row) {
-            return node_of_row(row) == wanted[i].get();
-        });
-        if (later != rows.end()) {
-            gtk_widget_destroy(*later);
-            rows.erase(later);
-        }
+        // The item's row comes later, out of order: it goes, and is built here anew.
+        rebuilt.insert(wanted[i].get());
         GtkWidget* widget = item_widget(wanted[i], shell.window, shell.accelerators);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(shell.widget), widget, int(i));
         gtk_widget_show_all(widget);
+        final_rows.push_back(widget);
+        new_at.push_back(i);
         changed = true;
     }
+    for (GtkWidget* row : rows) {
+        if (rebuilt.contains(node_of_row(row)))
+            gtk_widget_destroy(row);
+    }
+    place_rows(GTK_MENU_SHELL(shell.widget), final_rows, new_at);
     if (changed)
         refit_open_menu(shell.widget);
 }
 
+void MenuWidgets::place_rows(GtkMenuShell* shell, const std::vector<GtkWidget*>& rows,
+                             const std::vector<std::size_t>& new_at)
+{
+    if (new_at.empty())
+        return;
+    // GTK keeps a shell's rows in a list that it walks from the top to the place of each insertion, so
+    // putting the new rows in their places costs the sum of those places: n rows appended one after
+    // another cost n²/2 steps. Taking the rows that stay out and putting every row back at the top,
+    // last first, costs a step each, but moving a row costs about as much as a thousand steps of the
+    // walk (measured). Whichever is cheaper is done, so a change never costs more than a thousand
+    // steps per row of the menu.
+    constexpr std::uint64_t steps_per_moved_row = 1000;
+    std::uint64_t walk = 0;
+    for (std::size_t place : new_at)
+        walk += place;
+    const std::uint64_t kept = rows.size() - new_at.size();
+    if (walk <= kept * steps_per_moved_row) {
+        for (std::size_t place : new_at)
+            gtk_menu_shell_insert(shell, rows[place], static_cast<int>(place));
+        return;
+    }
+    std::vector<GObjectPtr<GtkWidget>> held;
+    held.reserve(rows.size());
+    for (GtkWidget* row : rows)
+        held.push_back(take_ref(row));
+    // The rows that stay are taken out from the top, where GTK finds each at once.
+    for (GtkWidget* row : rows) {
+        if (gtk_widget_get_parent(row) == GTK_WIDGET(shell))
+            gtk_container_remove(GTK_CONTAINER(shell), row);
+    }
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        gtk_menu_shell_insert(shell, *row, 0);
+}
+
 void MenuWidgets::fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators)
 {
-    for (const NodePtr& item : holder.items()) {
-        GtkWidget* widget = item_widget(item, window, accelerators);
-        gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
+    // Each row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
+    // row after it, n² steps for a menu of n. And the rows join at the top, last first, where GTK
+    // puts each at once (see place_rows).
+    const std::vector<NodePtr>& items = holder.items();
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        GtkWidget* widget = item_widget(*item, window, accelerators);
         gtk_widget_show_all(widget);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), widget, 0);
     }
 }
 

@@ -57,6 +57,10 @@ private:
     // Brings the items of `shell` in line with its node's: rows of items that stay are kept as they are,
     // so a change costs the rows it adds and removes, not a rebuild of the whole menu.
     void update_items(const Shown& shell);
+    // Puts `rows`, the rows of `shell` in their order, in place: those at `new_at` (in order) are not in
+    // the shell yet, the others are, in the same order among themselves.
+    static void place_rows(GtkMenuShell* shell, const std::vector<GtkWidget*>& rows,
+                           const std::vector<std::size_t>& new_at);
     [[nodiscard]] GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node, const std::string& window,
                                          GtkAccelGroup* accelerators);
     void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, bool is_shell, const std::string& window,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,25 +155,32 @@ Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<
     if (position > m_items.size())
         return Error{"position " + std::to_string(position) + " is past the end of a menu with " +
                      std::to_string(m_items.size()) + " items"};
+    // Every check costs a step per item, so a call of n items costs n steps, not n²: how deep this
+    // node sits and the top of its tree are worked out once, and the items already met are kept in a
+    // set. An item in no menu can hold this node only by being the top of its tree.
+    std::size_t levels_above = 0;
+    const MenuNode* top = this;
+    for (const MenuNode* holder = this; holder != nullptr; holder = holder->m_parent) {
+        top = holder;
+        ++levels_above;
+    }
+    std::unordered_set<const MenuNode*> met;
+    met.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const MenuNode& item = *items[i];
-        const std::string which = "item " + std::to_string(i) + " (`" + item.id + "`)";
+        const auto which = [&] { return "item " + std::to_string(i) + " (`" + item.id + "`)"; };
         if (item.type == MenuKind::menu)
-            return Error{which + " is a menu, which is never an item: make it a submenu"};
+            return Error{which() + " is a menu, which is never an item: make it a submenu"};
         if (item.m_parent != nullptr)
-            return Error{which + " is in a menu already; remove it from there first"};
-        std::size_t levels_above = 0;
-        for (const MenuNode* holder = this; holder != nullptr; holder = holder->m_parent) {
-            if (holder == &item)
-                return Error{which + " would hold itself"};
-            ++levels_above;
-        }
+            return Error{which() + " is in a menu already; remove it from there first"};
+        if (&item == top)
+            return Error{which() + " would hold itself"};
+        // Before the depth, which walks the item's own items: a submenu listed many times is walked once.
+        if (!met.insert(&item).second)
+            return Error{which() + " is listed twice"};
         if (levels_above + item.levels() > max_menu_levels)
-            return Error{which + " would make the menu deeper than " + std::to_string(max_menu_levels) +
+            return Error{which() + " would make the menu deeper than " + std::to_string(max_menu_levels) +
                          " levels, the most one may have"};
-        if (std::find(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i), items[i]) !=
-            items.begin() + static_cast<std::ptrdiff_t>(i))
-            return Error{which + " is listed twice"};
     }
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(), items.end());
     for (const auto& item : items)
@@ -182,6 +190,8 @@ Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<
 
 Status MenuNode::remove(const MenuNode& item)
 {
+    if (item.m_parent != this)
+        return Error{"`" + item.id + "` is not an item of this menu"};
     const auto found = std::ranges::find_if(m_items, [&](const auto& held) { return held.get() == &item; });
     if (found == m_items.end())
         return Error{"`" + item.id + "` is not an item of this menu"};

@@ -126,26 +126,40 @@ Result<Json> ImageSection::make(const Invocation& call)
     return keep(call, "rgba", RgbaImage{width, height, std::move(rgba)});
 }
 
-Result<Bytes> ImageSection::encoded_arg(const Invocation& call)
+Result<Bytes> ImageSection::encoded_arg(const Invocation& call, Later& answer)
 {
-    // The encoded image as the call's whole payload, or as the byte list `bytes`.
-    if (const auto* raw = std::get_if<Bytes>(&call.args)) {
-        if (raw->size() > max_encoded_image_bytes)
+    // The encoded image as the call's whole payload, or as the byte list `bytes`. Its size is checked,
+    // and counted against the page while the call waits, before any of it is copied.
+    const auto held = [&](std::uint64_t size) -> Status {
+        if (size > max_encoded_image_bytes)
             return invalid_arg(call,
                                "bytes",
-                               "holds " + std::to_string(raw->size()) + " bytes, more than the " +
+                               "holds " + std::to_string(size) + " bytes, more than the " +
                                    std::to_string(max_encoded_image_bytes) + " it may hold");
+        if (auto counted = answer.hold_bytes(size); !counted)
+            return invalid_arg(call, "bytes", counted.error());
+        return Ok{};
+    };
+    if (const auto* raw = std::get_if<Bytes>(&call.args)) {
+        HULL_CHECK(held(raw->size()));
         return *raw;
     }
-    return byte_list_arg(call, "bytes", std::nullopt, max_encoded_image_bytes);
+    HULL_TRY(value, required_arg(call, "bytes"));
+    const std::optional<std::uint64_t> size = byte_list_size(*value);
+    if (!size)
+        return invalid_arg(
+            call, "bytes", "invalid type: " + describe_json_value(*value) + ", expected an array of bytes");
+    HULL_CHECK(held(*size));
+    return byte_items(call, "bytes", *value);
 }
 
 void ImageSection::from_bytes(const Invocation& call, Later answer)
 {
-    auto encoded = encoded_arg(call);
+    auto encoded = encoded_arg(call, answer);
     if (!encoded)
         return answer.settle(Error{encoded.error()});
     m_backend.run_in_background(
+        call.caller.webview,
         [this, call = without_arguments(call), encoded = std::move(encoded).value(), answer]() -> MainThreadStep {
             auto image = m_backend.decode_image(encoded);
             return [this, call, answer, image = std::move(image)]() mutable {
@@ -153,7 +167,8 @@ void ImageSection::from_bytes(const Invocation& call, Later answer)
                     return answer.settle(invalid_arg(call, "bytes", image.error()));
                 answer.settle_with([&] { return keep(call, "bytes", std::move(image).value()); });
             };
-        });
+        },
+        answer.on_failure(call.command));
 }
 
 void ImageSection::from_path(const Invocation& call, Later answer)
@@ -164,6 +179,7 @@ void ImageSection::from_path(const Invocation& call, Later answer)
     if (!std::filesystem::path(path.value()).is_absolute())
         return answer.settle(invalid_arg(call, "path", "`" + path.value() + "` is not an absolute path"));
     m_backend.run_in_background(
+        call.caller.webview,
         [this, call = without_arguments(call), path = std::move(path).value(), answer]() -> MainThreadStep {
             auto image = [&]() -> Result<RgbaImage> {
                 HULL_TRY(bytes, read_image_file(path));
@@ -177,7 +193,8 @@ void ImageSection::from_path(const Invocation& call, Later answer)
                     return answer.settle(invalid_arg(call, "path", image.error()));
                 answer.settle_with([&] { return keep(call, "path", std::move(image).value()); });
             };
-        });
+        },
+        answer.on_failure(call.command));
 }
 
 Result<Json> ImageSection::rgba(const Invocation& call) const

@@ -24,7 +24,10 @@
 // read up to max_encoded_image_bytes (64 MiB); more is refused with an argument error, as is a length
 // that does not match the size, data the image library cannot read, a folder or a path to nothing.
 // Every image counts against its page's limits (page_limits.hpp): images, menus and items together,
-// and the pixel bytes of images and icons together.
+// and the pixel bytes of images and icons together. While from_bytes and from_path wait, each counts
+// as a waiting call of its page, and from_bytes's encoded bytes as bytes waiting; past either limit
+// the call is refused at once. Their work not yet started is dropped when the page goes; work that
+// fails outright (out of memory) answers "command `from_bytes` could not finish: ...".
 
 #include "hull/backend.hpp"
 #include "hull/base/rgba_image.hpp"
@@ -52,8 +55,9 @@ private:
     // Decode (and for from_path read) on a background thread; they answer later.
     void from_bytes(const Invocation& call, Later answer);
     void from_path(const Invocation& call, Later answer);
-    // The encoded image of from_bytes: the call's whole payload, or its byte list `bytes`.
-    [[nodiscard]] static Result<Bytes> encoded_arg(const Invocation& call);
+    // The encoded image of from_bytes: the call's whole payload, or its byte list `bytes`; its bytes
+    // count against the page while `answer` waits.
+    [[nodiscard]] static Result<Bytes> encoded_arg(const Invocation& call, Later& answer);
     [[nodiscard]] Result<Json> rgba(const Invocation& call) const;
     [[nodiscard]] Result<Json> size(const Invocation& call) const;
 

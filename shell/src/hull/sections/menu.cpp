@@ -230,7 +230,14 @@ Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocatio
     if (!one && !value->is_array())
         return invalid_arg(
             call, key, "invalid type: " + describe_json_value(*value) + ", expected a rid or a list of rids");
+    // By its length, before any rid is looked up.
+    if (!one && value->size() > max_items_per_call)
+        return invalid_arg(call,
+                           key,
+                           "holds " + std::to_string(value->size()) + " items, more than the " +
+                               std::to_string(max_items_per_call) + " one call may carry");
     std::vector<NodePtr> nodes;
+    nodes.reserve(one ? 1 : value->size());
     for (const Json& item : one ? Json::array({*value}) : *value) {
         const auto rid = whole_number(item, std::numeric_limits<ResourceId>::max());
         if (!rid)
@@ -307,9 +314,13 @@ void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenI
 {
     if (!given.encoded)
         return answer.settle_with([&] { return finish(call, std::move(given.icon)); });
+    if (auto held = answer.hold_bytes(given.encoded->size()); !held)
+        return answer.settle(invalid_arg(call, key, held.error()));
     // What the answer needs of the call, without what the page sent.
     Invocation named{call.command, Json(), call.caller};
+    JobFailed failed = answer.on_failure(call.command);
     m_backend.run_in_background(
+        call.caller.webview,
         [this, named = std::move(named), key, encoded = std::move(*given.encoded), answer, finish = std::move(finish)]()
             -> MainThreadStep {
             auto decoded = m_backend.decode_image(encoded);
@@ -324,7 +335,8 @@ void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenI
                     return finish(named, std::move(icon));
                 });
             };
-        });
+        },
+        std::move(failed));
 }
 
 Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)

@@ -29,10 +29,11 @@
 //
 // An icon is an image's rid, the name of an icon of the desktop's theme, or an encoded image as an
 // array of bytes. `new` and `set_icon` answer later: an encoded icon is decoded on a background thread
-// (see base/worker_pool.hpp), and the node is made or changed once it is; every other error still answers
-// at once. Of two set_icon calls on one item, the later call's icon stays, whichever decodes first. Choosing an item
-// other than a predefined one emits "hull://menu" to the window it was chosen in, with the item's id as payload; a
-// check item has already changed its state then.
+// (see base/worker_pool.hpp), and the node is made or changed once it is; every other error still
+// answers at once. While they wait, they count against the page as image|from_bytes does (see
+// image.hpp). Of two set_icon calls on one item, the later call's icon stays, whichever decodes first.
+// Choosing an item other than a predefined one emits "hull://menu" to the window it was chosen in,
+// with the item's id as payload; a check item has already changed its state then.
 
 #include "hull/backend.hpp"
 #include "hull/menu/menu.hpp"
@@ -49,6 +50,12 @@
 #include <vector>
 
 namespace hull {
+
+// The most items one call may carry (append, prepend, insert, and the `items` option of new): as many
+// as one page may hold (max_page_objects), since each item is one of its objects. A longer list is
+// refused by its length before any rid in it is looked up: "invalid args `items` for command `append`:
+// holds 70000 items, more than the 65536 one call may carry".
+inline constexpr std::size_t max_items_per_call = max_page_objects;
 
 // The event a chosen item emits.
 inline constexpr std::string_view menu_event_name = "hull://menu";

@@ -63,9 +63,10 @@ void OpenerSection::attach(Backend& backend)
             backend.open_url(url, std::move(done));
         };
     if (!m_actions.reveal)
-        m_actions.reveal = [&backend](const std::vector<std::string>& paths, Backend::Done done) {
-            reveal_in_file_manager(backend, paths, std::move(done));
-        };
+        m_actions.reveal =
+            [&backend](std::string_view webview, const std::vector<std::string>& paths, Backend::Done done) {
+                reveal_in_file_manager(backend, webview, paths, std::move(done));
+            };
 }
 
 Status OpenerSection::init(const Json& settings)
@@ -124,7 +125,7 @@ void OpenerSection::reveal_item_in_dir(const Invocation& call, Later answer)
         }
         if (!m_actions.reveal)
             return Error{"the opener has no file manager to show the files in"};
-        m_actions.reveal(paths, answer_null_when_done(answer));
+        m_actions.reveal(call.caller.webview, paths, answer_null_when_done(answer));
         return Ok{};
     }());
 }

@@ -19,7 +19,8 @@ namespace hull {
 // opener's calls answer when it does.
 struct OpenerActions {
     std::function<void(std::string_view url, Backend::Done done)> open_url;
-    std::function<void(const std::vector<std::string>& paths, Backend::Done done)> reveal;
+    // `webview` is the web view whose page asked: work that waits on its behalf goes with its page.
+    std::function<void(std::string_view webview, const std::vector<std::string>& paths, Backend::Done done)> reveal;
 };
 
 struct OpenerOptions {

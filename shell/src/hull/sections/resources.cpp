@@ -18,15 +18,15 @@ Result<ResourceId> ResourceTable::add_entry(std::string_view webview, std::strin
 Result<const ResourceTable::Entry*> ResourceTable::find(std::string_view webview, ResourceId id,
                                                         std::string_view kind) const
 {
-    const std::string number = std::to_string(id);
+    // The id is written out for an error only: a call of many rids looks each up.
     if (id == 0 || id > m_last_id)
-        return Error{"there is no resource with id " + number};
+        return Error{"there is no resource with id " + std::to_string(id)};
     const auto entry = m_entries.find(id);
     if (entry == m_entries.end() || entry->second.webview != webview)
-        return Error{"resource " + number +
+        return Error{"resource " + std::to_string(id) +
                      " is not open in this web view: it was closed, or released when its page was left"};
     if (!kind.empty() && entry->second.kind != kind)
-        return Error{"resource " + number + " is of kind `" + std::string(entry->second.kind) + "`, not `" +
+        return Error{"resource " + std::to_string(id) + " is of kind `" + std::string(entry->second.kind) + "`, not `" +
                      std::string(kind) + "`"};
     return &entry->second;
 }

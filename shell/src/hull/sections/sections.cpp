@@ -21,6 +21,7 @@ Sections::Sections(std::vector<SectionPtr> sections)
 
 Status Sections::start(Backend& backend, const Json& settings)
 {
+    m_backend = &backend;
     for (const SectionPtr& section : m_sections) {
         section->attach(backend);
         HULL_CHECK(section->init(settings.is_object() ? settings.value(std::string(section->name()), Json()) : Json()));
@@ -40,6 +41,8 @@ bool Sections::route(const CommandName& name, const Invocation& call, Responder&
 void Sections::release_webview(std::string_view webview)
 {
     m_pages->page_left(webview);
+    if (m_backend)
+        m_backend->drop_background(webview);
     for (const SectionPtr& section : m_sections)
         section->release_webview(webview);
 }
@@ -78,18 +81,28 @@ SectionList with_shell_sections(std::vector<SectionPtr> application, const Confi
 }
 
 bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder,
-                 std::shared_ptr<const PageWatch> pages)
+                 std::shared_ptr<PageWatch> pages)
 {
     const Commands& commands = section.commands();
     const auto row =
         std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == command; });
     if (row == commands.end())
         return false;
-    if (const auto* now = std::get_if<Handler>(&row->run))
+    if (const auto* now = std::get_if<Handler>(&row->run)) {
         responder.settle((*now)(call));
-    else
-        std::get<AnswersLater>(row->run).start(call,
-                                               Later(responder.hand_over(), std::move(pages), call.caller.webview));
+        return true;
+    }
+    PageShare waiting;
+    if (pages) {
+        auto share = pages->take_waiting(call.caller.webview, 1, 0);
+        if (!share) {
+            responder.settle(Error{share.error()});
+            return true;
+        }
+        waiting = std::move(share).value();
+    }
+    std::get<AnswersLater>(row->run).start(
+        call, Later(responder.hand_over(), std::move(pages), call.caller.webview, std::move(waiting)));
     return true;
 }
 

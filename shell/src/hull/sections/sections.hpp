@@ -45,7 +45,8 @@ public:
     // untouched, when no section has that command.
     [[nodiscard]] bool route(const CommandName& name, const Invocation& call, Responder& responder);
 
-    // Tells every section that the page of the web view `webview` has gone away.
+    // Tells every section that the page of the web view `webview` has gone away, and drops the work
+    // its calls queued that has not started.
     void release_webview(std::string_view webview);
 
     // Every section's document scripts, section by section.
@@ -53,6 +54,7 @@ public:
 
 private:
     std::vector<SectionPtr> m_sections;
+    Backend* m_backend = nullptr; // set by start
     // Tells the answers that come later whether their page is still there.
     std::shared_ptr<PageWatch> m_pages = std::make_shared<PageWatch>();
 };
@@ -63,8 +65,10 @@ private:
 
 // Runs the row of `section` named `command` and settles `responder` with its result, now or, for a
 // row that answers later, once its work is done and while the caller's page (as `pages` tells) is
-// still there. Returns false, leaving the responder untouched, when the section has no such row.
+// still there. A row that answers later counts against the caller's page in `pages` while it waits,
+// and is refused at once past its limit. Returns false, leaving the responder untouched, when the
+// section has no such row.
 [[nodiscard]] bool run_command(Section& section, std::string_view command, const Invocation& call, Responder& responder,
-                               std::shared_ptr<const PageWatch> pages = nullptr);
+                               std::shared_ptr<PageWatch> pages = nullptr);
 
 } // namespace hull
