@@ -26,10 +26,12 @@ std::string not_found(std::string_view command) { return "Command " + std::strin
 
 } // namespace
 
-Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers)
+Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers,
+               DropReports::Writer write_drops)
     : m_table(table)
     , m_invoke_key(std::move(invoke_key))
     , m_receivers(std::move(receivers))
+    , m_drops(std::move(write_drops))
 {
 }
 

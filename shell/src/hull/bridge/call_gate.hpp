@@ -26,7 +26,9 @@ struct Receivers {
 
 class Bridge {
 public:
-    Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers);
+    // The lines about dropped messages go to `write_drops`; by default to standard error.
+    Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers,
+           DropReports::Writer write_drops = {});
 
     // `message` is the raw text the transport script posted, `bytes` the byte items posted with it.
     // `reply` is called at most once: never for a call dropped for a wrong key or a message too broken
