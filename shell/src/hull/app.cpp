@@ -139,6 +139,17 @@ std::vector<std::string> App::document_scripts(const WindowConfig& window) const
     return list;
 }
 
+std::vector<std::string> App::shell_world_scripts(const WindowConfig& window) const
+{
+    const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
+    std::vector<std::string> list;
+    for (const scripts::Script& script : scripts::in_order) {
+        if (script.part == scripts::Part::shell_world)
+            list.push_back(render_script(script.source, values));
+    }
+    return list;
+}
+
 Status App::create_window(const WindowConfig& window)
 {
     WebviewSetup setup;
@@ -152,6 +163,7 @@ Status App::create_window(const WindowConfig& window)
     setup.data_dir = app_folder(BaseDirectory::app_data, m_context.config.identifier, environment);
     setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);
+    setup.shell_world_scripts = shell_world_scripts(window);
     setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };
     setup.on_message = [this](std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply) {
         receive(message, caller, std::move(reply), std::move(bytes));
@@ -163,7 +175,11 @@ Status App::create_window(const WindowConfig& window)
                 m_events.deliver(drag_event_name(event.phase), target, drag_event_payload(event));
             };
     }
-    setup.on_page_left = [this, label = std::string(window.label)] { m_sections.release_webview(label); };
+    setup.on_dropped = [this](const Caller& caller, std::string_view reason) { m_bridge->report_drop(caller, reason); };
+    setup.on_page_left = [this, label = std::string(window.label)] {
+        m_sections.release_webview(label);
+        m_bridge->page_left(label);
+    };
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
     setup.menu_bar = m_menus.menu_bar_for_new_window(window.label);

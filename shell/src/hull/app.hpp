@@ -69,6 +69,8 @@ private:
     [[nodiscard]] Status create_windows_at_start();
     [[nodiscard]] Status create_window(const WindowConfig& window);
     [[nodiscard]] std::vector<std::string> document_scripts(const WindowConfig& window) const;
+    // The scripts of the shell's own script world, which every web view gets.
+    [[nodiscard]] std::vector<std::string> shell_world_scripts(const WindowConfig& window) const;
 
     // Declared in the order they are needed, so they go in the reverse: the backend first, since its
     // windows, destroyed with it, still report pages leaving and messages arriving to the bridge and

@@ -38,10 +38,16 @@ struct WebviewSetup {
     std::string data_dir;  // empty: the engine's default
     std::string cache_dir;
     std::vector<std::string> document_scripts; // in registration order
+    // Scripts for the shell's own script world (names.hpp), where the message handler is and the
+    // page's script cannot reach; in registration order.
+    std::vector<std::string> shell_world_scripts;
     std::function<Response(std::string_view address)> serve;
     // The text of a posted message and its byte items (bridge/message.hpp).
     std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
         on_message;
+    // A posted message the backend dropped as it arrived, before reading it: it was not of the
+    // transport's form or over its limits. `reason` never quotes the message.
+    std::function<void(const Caller& caller, std::string_view reason)> on_dropped;
     // Runs when the web view's web process ended other than through the backend's own doing (a
     // crash, the system killing it); the page stays blank until someone asks for a reload.
     std::function<void()> on_web_process_ended;

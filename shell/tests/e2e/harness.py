@@ -898,6 +898,8 @@ class Inspector:
         self._replies: dict[int, dict] = {}
         self._target: Optional[str] = None
         self._page_enabled = False
+        self._runtime_enabled = False
+        self._world_contexts: dict[str, int] = {}  # the latest announced, by script world name
         # The listing shows the address the page had when it was read (often about:blank during
         # start-up), so page_filter can wait for a particular page to be listed.
         path = wait_until(lambda: self._find_page(page_filter), timeout,
@@ -964,6 +966,9 @@ class Inspector:
                 self._replies[inner["id"]] = inner
             else:
                 self.events.append(inner)
+                if inner.get("method") == "Runtime.executionContextCreated":
+                    context = inner.get("params", {}).get("context", {})
+                    self._world_contexts[context.get("name")] = context.get("id")
         elif "id" in message and "error" in message:
             # The wrapper itself failed (for example an unknown target): file it as the reply.
             self._replies[message["id"]] = message
@@ -995,15 +1000,33 @@ class Inspector:
 
     # Script --------------------------------------------------------------------------------
 
-    def evaluate(self, expression: str, await_promise: bool = False, timeout: float = 10.0) -> Any:
+    def world_context(self, name: str, timeout: float = 10.0) -> int:
+        """The id of the execution context of the top document's script world `name` (an isolated
+        world a user script or message handler was given), as the inspector last announced it."""
+        if not self._runtime_enabled:
+            self.enable_page_events()
+            self.call("Runtime.enable")
+            self._runtime_enabled = True
+
+        def latest():
+            self._pump(0.1)
+            return self._world_contexts.get(name)
+        return wait_until(latest, timeout, f"the inspector to announce the script world {name!r}",
+                          interval=0, check=lambda value: value is not None)
+
+    def evaluate(self, expression: str, await_promise: bool = False, timeout: float = 10.0,
+                 world: Optional[str] = None) -> Any:
         """Evaluates expression in the page and returns its value as JSON data.
 
         undefined gives None. A thrown exception (or, with await_promise, a rejection) raises
         JSException with its text. WebKit's Runtime.evaluate has no awaitPromise of its own, so a
-        promise is kept as a remote object and settled with Runtime.awaitPromise.
+        promise is kept as a remote object and settled with Runtime.awaitPromise. With `world`, the
+        expression runs in that isolated script world of the top document rather than the page's.
         """
         params = {"expression": expression, "returnByValue": not await_promise,
                   "objectGroup": "harness"}
+        if world is not None:
+            params["contextId"] = self.world_context(world)
         result = self.call("Runtime.evaluate", params, timeout)
         if await_promise and not result.get("wasThrown"):
             remote = result["result"]

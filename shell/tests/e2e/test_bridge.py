@@ -125,24 +125,34 @@ POSTS = {
                 f"key: '{FORGED_KEY}', payload: {{label: 'main'}}}})",
     "a made-up parked byte item": "[JSON.stringify({cmd: 'plugin:window|close', callback: ids[0], error: ids[1], "
                                   f"key: '{FORGED_KEY}', bytes: 0}}), ['{FORGED_KEY}']]",
+    "a text too long for one message": "['{\"key\":\"' + 'x'.repeat(16 * 1024 * 1024 + 1) + '\"}']",
+    "too many byte items": "[JSON.stringify({cmd: 'plugin:window|close', callback: ids[0], error: ids[1], "
+                           f"key: '{FORGED_KEY}', payload: {{label: 'main'}}}}), ...new Array(65537).fill('')]",
 }
 
 
 @pytest.mark.parametrize("post", POSTS.values(), ids=POSTS.keys())
 def test_a_message_without_this_runs_key_is_dropped_with_one_diagnostic(app, page, post):
+    # Each case in a document of its own: the shell describes only a document's first few drops.
+    page.reload()
+    page.wait_for("typeof window.__HULL__ === 'object'")
     lines_before = app.stderr_text().splitlines()
-    # Posted straight to the message handler, as a script that bypassed the shell's transport would.
-    # The callbacks named in the message are registered the way invoke registers its own, so an
-    # answer of any kind would reach one of them.
-    reply = page.evaluate(f"""(() => {{
+    # Posted straight to the message handler from the shell's own script world, where only the
+    # courier runs: as a web process that page script had taken over could post. The callbacks named
+    # in the message are registered in the page the way invoke registers its own, so an answer of
+    # any kind that reached the page would reach one of them.
+    ids = page.evaluate("""(() => {
         const internals = window.__HULL_INTERNALS__;
         window.__forgedAnswers = [];
-        const ids = [internals.transformCallback(v => __forgedAnswers.push(['ok', v]), true),
-                     internals.transformCallback(v => __forgedAnswers.push(['error', v]), true)];
+        return [internals.transformCallback(v => __forgedAnswers.push(['ok', v]), true),
+                internals.transformCallback(v => __forgedAnswers.push(['error', v]), true)];
+    })()""")
+    reply = page.evaluate(f"""(() => {{
+        const ids = {json.dumps(ids)};
         return window.webkit.messageHandlers.hull.postMessage({post})
             .then(reply => ({{settled: 'fulfilled', type: typeof reply}}),
                   failure => ({{settled: 'rejected', type: String(failure)}}));
-    }})()""", await_promise=True, timeout=20)
+    }})()""", await_promise=True, timeout=20, world="hull")
     # The web view settles a post that the native side never answered with undefined, where an
     # answered post gets the answer's text.
     assert reply == {"settled": "fulfilled", "type": "undefined"}

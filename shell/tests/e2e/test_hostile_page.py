@@ -14,12 +14,16 @@ import json
 import re
 import socket
 import threading
+import time
+from pathlib import Path
 from typing import Iterator
 
 import pytest
 
 from fixtures.module_app import invoke, module_app, open_shell_page, outcome
-from harness import Profile, wait_until
+from fixtures.number_page import STAGE as NUMBER_STAGE
+from fixtures.number_page import NumberPage
+from harness import Profile, WaitTimeout, wait_until
 from lifecycle import STAGE
 
 GREETING = "Hello, x! You've been greeted from C++!"
@@ -71,10 +75,33 @@ KEY_ATTACKS = {
         Promise.resolve = function (...args) { seen.push(...args); return saved[2].apply(this, args); };
         window.Promise = class extends saved[0] { constructor(run) { super(run); seen.push(run); } };
         undo.push(() => { window.Promise = saved[0]; saved[0].prototype.then = saved[1]; saved[0].resolve = saved[2]; });""",
-    "a replaced postMessage of the message handler": """
-        const handler = window.webkit.messageHandlers.hull, post = handler.postMessage;
-        handler.postMessage = function (...args) { seen.push(...args); return post.apply(this, args); };
-        undo.push(() => { handler.postMessage = post; });""",
+    "a replaced postMessage of the message handler, were there one in the page's world": """
+        const handler = window.webkit && window.webkit.messageHandlers.hull;
+        if (handler) {
+          const post = handler.postMessage;
+          handler.postMessage = function (...args) { seen.push(...args); return post.apply(this, args); };
+          undo.push(() => { handler.postMessage = post; });
+        }""",
+    "replaced event methods and constructors, and listeners for every event on the window": """
+        const saved = [EventTarget.prototype.dispatchEvent, EventTarget.prototype.addEventListener, window.CustomEvent,
+                       window.MouseEvent, Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail')];
+        EventTarget.prototype.dispatchEvent = function (...args) { seen.push(this, ...args); return saved[0].apply(this, args); };
+        EventTarget.prototype.addEventListener = function (...args) { seen.push(this, ...args); return saved[1].apply(this, args); };
+        window.CustomEvent = class extends saved[2] { constructor(...args) { super(...args); seen.push(...args); } };
+        window.MouseEvent = class extends saved[3] { constructor(...args) { super(...args); seen.push(...args); } };
+        Object.defineProperty(CustomEvent.prototype, 'detail', {
+          get() { const detail = saved[4].get.call(this); seen.push(detail); return detail; }, configurable: true });
+        const listen = (event) => seen.push(event, event.detail, event.relatedTarget);
+        for (const type of ['hull-world-link', 'hull-world-call', 'hull-world-answer', 'message']) {
+          saved[1].call(window, type, listen, true);
+          saved[1].call(document, type, listen, true);
+          undo.push(() => { window.removeEventListener(type, listen, true); document.removeEventListener(type, listen, true); });
+        }
+        undo.push(() => {
+          [EventTarget.prototype.dispatchEvent, EventTarget.prototype.addEventListener, window.CustomEvent,
+           window.MouseEvent] = saved;
+          Object.defineProperty(CustomEvent.prototype, 'detail', saved[4]);
+        });""",
     "replaced typed array, string and array methods": """
         const saved = [Uint8Array.prototype.slice, Uint8Array.prototype.subarray, String.prototype.concat,
                        Array.prototype.push, Array.prototype.slice, window.Uint8Array];
@@ -368,4 +395,60 @@ def test_calls_are_judged_by_the_document_that_sent_them_not_by_a_load_under_way
     }})()""", await_promise=True, timeout=20)
     assert set(during) == {REFUSED[1]}
     assert page.evaluate("location.href") == "about:blank"
+    assert app.is_running()
+
+
+# Page script that tries to post past the shell's transport what, posted to an unguarded shell, costs
+# its UI process many times its size and holds its main thread for seconds: a 128 MiB string, and an
+# array of 2**24 empty places (a few bytes to post, millions of nulls once written out as JSON). It
+# posts them straight to a message handler of the page's own world, where the shell registers none,
+# and over the events the transport and the courier link with, where nobody takes a page's offer.
+POSTS_PAST_THE_TRANSPORT = """setTimeout(() => {
+  const huge = 'x'.repeat(128 * 1024 * 1024);
+  const holes = new Array(2 ** 24);
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hull;
+  if (handler) {
+    handler.postMessage(huge).catch(() => {});
+    handler.postMessage(holes).catch(() => {});
+  }
+  const offered = document.createElement('span');
+  const linked = !window.dispatchEvent(new MouseEvent('hull-world-link', {cancelable: true, relatedTarget: offered}));
+  const carried = [huge, [0, [huge]], [0, holes]].map((detail) =>
+    !offered.dispatchEvent(new CustomEvent('hull-world-call', {cancelable: true, detail})));
+  window.__pastTheTransport = {handler: typeof handler, linked, carried};
+}, 0)"""
+
+
+def status_kib(pid: int, field: str) -> int:
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    raise KeyError(field)
+
+
+def test_what_page_script_posts_past_the_transport_costs_the_shell_nothing(vorn):
+    app = vorn()
+    page = NumberPage.open(app)
+    # The UI process's peak resident memory, from here on.
+    Path(f"/proc/{app.pid}/clear_refs").write_text("5")
+    before = status_kib(app.pid, "VmRSS")
+    page.inspector.evaluate(POSTS_PAST_THE_TRANSPORT)
+    found = page.wait("window.__pastTheTransport", timeout=60)
+
+    # A real click still draws a number at once: nothing holds the UI process's main thread, which
+    # hands the click to the page. (An unguarded shell held it for 20 s and more.)
+    started = time.monotonic()
+    try:
+        delta = page.act(lambda: page.pointer().click(*NUMBER_STAGE))
+    except WaitTimeout:
+        delta = None
+    took = time.monotonic() - started
+    # The shell answers a page's calls in order, so once this one is answered, anything posted
+    # before it has arrived.
+    assert invoke(page.inspector, "greet", "{name: 'x'}", timeout=120) == ("fulfilled", GREETING)
+    grew_mib = (status_kib(app.pid, "VmHWM") - before) / 1024
+    assert took < 5 and grew_mib < 64, f"the click took {took:.1f} s, the UI process's peak grew {grew_mib:.0f} MiB"
+    assert len(delta["draws"]) == 1, delta
+    # There is no handler of the shell's in the page's world, and no courier takes what the page sends.
+    assert found == {"handler": "undefined", "linked": False, "carried": [False, False, False]}
     assert app.is_running()

@@ -8,18 +8,21 @@
 // page was given, small positions, kinds and options by name) and sometimes anything at all.
 //
 // Checks: nothing crashes or leaks under the sanitizers; every call is answered at most once, with a
-// value that encodes as JSON, and exactly once when its page is still there at the end; and every menu
-// on screen keeps the tree's shape: each item's parent is the menu that lists it, and no tree is deeper
-// than max_menu_levels.
+// value that encodes as JSON, and exactly once when its page is still there at the end; every menu on
+// screen keeps the tree's shape: each item's parent is the menu that lists it, and no tree is deeper
+// than max_menu_levels; a posted message without this run's key is never answered, one with it always;
+// and no page gets more lines about dropped messages than the few described and one count.
 //
 // Every input starts from a fresh shell, so a finding replays from its input alone.
 
 #include "../unit/fake_backend.hpp"
+#include "hull/bridge/call_gate.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/menu.hpp"
 #include "hull/sections/sections.hpp"
 #include "vorn/config.hpp"
+#include "vorn/permissions.hpp"
 
 #include <array>
 #include <cstdint>
@@ -88,7 +91,18 @@ const std::vector<CommandRow> command_rows{
     {"plugin:webview|get_all_webviews", {}},
 };
 
-enum class Step { command, reload, close_window, open_window, choose, close_popups, finish_work, start_work, count };
+enum class Step {
+    command,
+    reload,
+    close_window,
+    open_window,
+    choose,
+    close_popups,
+    finish_work,
+    start_work,
+    direct_post,
+    count
+};
 
 // A call sent, with the page it came from: the web view and how often that web view's page had gone
 // before.
@@ -295,6 +309,31 @@ void collect_rids(const Json& value, std::vector<std::uint32_t>& rids)
         rids.erase(rids.begin(), rids.end() - 32);
 }
 
+constexpr std::string_view fuzz_key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// A message posted straight to the handler: mostly a call of the transport's shape that carries this
+// run's key, a made-up one or none, with its key in front or elsewhere; sometimes any text at all.
+// Gives the text and whether it carries the right key.
+std::pair<std::string, bool> direct_post(FuzzedDataProvider& input, Program& program)
+{
+    if (input.ConsumeIntegralInRange(0, 5) == 0)
+        return {input.ConsumeRandomLengthString(256), false};
+    const CommandRow& row = command_rows[input.ConsumeIntegralInRange<std::size_t>(0, command_rows.size() - 1)];
+    Json args = Json::object();
+    for (std::string_view key : row.arguments)
+        args[std::string(key)] = program.value_for(key);
+    const int kind = input.ConsumeIntegralInRange(0, 3);
+    const std::string key = kind == 0   ? std::string(fuzz_key)
+                            : kind == 1 ? "f00d" + std::string(fuzz_key.substr(4))
+                                        : "";
+    const std::string members = R"("cmd":)" + Json(row.command).dump() + R"(,"callback":1,"error":2,"payload":)" +
+                                args.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = kind == 3             ? "{" + members + "}"
+                       : input.ConsumeBool() ? R"({"key":)" + Json(key).dump() + "," + members + "}"
+                                             : "{" + members + R"(,"key":)" + Json(key).dump() + "}";
+    return {std::move(text), kind == 0};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -325,6 +364,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hull::Sections sections(std::move(list));
     if (!sections.start(backend, config.service_settings))
         std::abort();
+    // The call gate in front of the sections, for the messages posted past the transport. Its lines about
+    // dropped messages are counted by page: at most the few described and one count each.
+    static const hull::PermissionTable table = vorn::permission_table();
+    std::map<std::string, std::size_t> drop_lines;
+    hull::Bridge bridge(
+        table,
+        std::string(fuzz_key),
+        hull::Receivers{[&sections](const hull::CommandName& name,
+                                    const hull::Invocation& call,
+                                    hull::Responder& responder) { return sections.route(name, call, responder); },
+                        nullptr},
+        [&drop_lines](std::string_view line) {
+            for (std::string_view webview : webviews) {
+                if (line.find("window \"" + std::string(webview) + "\"") != std::string_view::npos &&
+                    ++drop_lines[std::string(webview)] > hull::DropReports::described_per_page + 1)
+                    std::abort();
+            }
+        });
 
     std::vector<std::shared_ptr<hull::MenuNode>> nodes;
     std::map<std::string, int> pages_gone;
@@ -364,13 +421,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Step::reload:
             sections.release_webview(webview);
             ++pages_gone[webview];
+            bridge.page_left(webview);
+            drop_lines.erase(webview);
             break;
         case Step::close_window:
             backend.windows.erase(webview);
             backend.menu_bars.erase(webview);
             sections.release_webview(webview);
             ++pages_gone[webview];
+            bridge.page_left(webview);
+            drop_lines.erase(webview);
             break;
+        case Step::direct_post: {
+            auto [text, keyed] = direct_post(input, program);
+            auto answers = std::make_shared<int>(0);
+            bridge.receive(
+                text, {webview, webview, "hull://localhost/"}, [answers](const hull::Answer&) { ++*answers; });
+            // A call that answers later may not have answered yet, but one without the key never does;
+            // one with it is checked at the end with the commands.
+            if (*answers > 1 || (!keyed && *answers != 0))
+                std::abort();
+            if (keyed)
+                sent.push_back(SentCall{webview, pages_gone[webview], answers});
+            break;
+        }
         case Step::open_window:
             if (!backend.windows.contains(webview))
                 backend.menu_bars[webview] = menus.menu_bar_for_new_window(webview);

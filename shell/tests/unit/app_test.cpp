@@ -133,6 +133,8 @@ TEST(App, APageGetsTheScriptsItsSectionsAskForInTheOrderOfTheScriptList)
         ASSERT_TRUE(built.app->run([](hull::RunEvent) {}).ok());
         ASSERT_EQ(built.backend->created.size(), 1u);
         EXPECT_EQ(built.backend->created[0].setup.document_scripts, rendered(c.expected, "main"));
+        // The courier, which holds the key, goes into the shell's own world, whatever the page asks for.
+        EXPECT_EQ(built.backend->created[0].setup.shell_world_scripts, rendered({"courier"}, "main"));
     }
 }
 

@@ -25,7 +25,7 @@ TEST(EmbeddedScripts, CarryTheNativeSidesTables)
     EXPECT_TRUE(contains(hull::scripts::api, "Object.freeze(" + directories.dump() + ")")) << hull::scripts::api;
 
     const std::string handler = nlohmann::json(hull::message_handler_name).dump();
-    EXPECT_TRUE(contains(hull::scripts::transport, "handlers[" + handler + "]")) << hull::scripts::transport;
+    EXPECT_TRUE(contains(hull::scripts::courier, "handlers[" + handler + "]")) << hull::scripts::courier;
 
     for (const hull::scripts::Script& script : hull::scripts::in_order) {
         SCOPED_TRACE(script.name);

@@ -67,13 +67,137 @@ class Listeners {
   }
 }
 
+// The two script worlds of one document: the page's, where the shell's page scripts run, and the
+// shell's own, where the courier runs and the message handler is. Like the engine, each world has
+// its own globals and its own wrapper object for each node of the shared document; an event on a node
+// reaches the listeners of both worlds, each with its own view of the event, and a detail that is an
+// object reaches another world as a copy. Only what the transport and the courier use is imitated:
+// creating an element, listening, dispatching and cancelling, CustomEvent's detail and MouseEvent's
+// relatedTarget. (The page world's window.addEventListener and document.addEventListener stay the
+// simple listener lists the other scripts' tests dispatch to.)
+function makeDom() {
+  const windowNode = {};
+  const listeners = new Map(); // node -> [{ world, type, listener, capture }]
+  const events = new WeakMap(); // an event object of any world -> its state
+
+  // The wrapper in the world of `context` of the node on which some world listens for `type`.
+  function linkIn(context, type) {
+    for (const [node, list] of listeners) {
+      if (list.some((entry) => entry.type === type)) return worlds.get(context).wrap(node);
+    }
+    return null;
+  }
+
+  const worlds = new Map();
+  function world(context) {
+    const wrappers = new Map([[windowNode, context]]);
+    const nodes = new WeakMap([[context, windowNode]]);
+    const self = { context, wrap: null, nodes };
+    worlds.set(context, self);
+    const parseHere = vm.runInContext('JSON.parse', context);
+    const host = {
+      createElement() {
+        return self.wrap({});
+      },
+      add(target, type, listener, capture) {
+        const node = nodes.get(target);
+        if (!listeners.has(node)) listeners.set(node, []);
+        listeners.get(node).push({ world: self, type, listener, capture: Boolean(capture) });
+      },
+      remove(target, type, listener, capture) {
+        const list = listeners.get(nodes.get(target)) || [];
+        const at = list.findIndex((entry) => entry.world === self && entry.type === type &&
+          entry.listener === listener && entry.capture === Boolean(capture));
+        if (at >= 0) list.splice(at, 1);
+      },
+      init(event, type, init) {
+        events.set(event, {
+          type, cancelable: Boolean(init && init.cancelable), canceled: false, detail: init ? init.detail : undefined,
+          from: self, related: init && init.relatedTarget ? nodes.get(init.relatedTarget) : undefined,
+        });
+      },
+      cancel(event) {
+        const state = events.get(event);
+        if (state.cancelable) state.canceled = true;
+      },
+      type: (event) => events.get(event).type,
+      detail(event) {
+        const state = events.get(event);
+        const detail = state.detail;
+        if (state.from === self || detail === null || typeof detail !== 'object') return detail;
+        return parseHere(JSON.stringify(detail));
+      },
+      relatedTarget(event) {
+        const related = events.get(event).related;
+        return related === undefined ? null : self.wrap(related);
+      },
+      dispatch(target, event) {
+        const state = events.get(event);
+        for (const entry of (listeners.get(nodes.get(target)) || []).slice()) {
+          if (entry.type !== state.type) continue;
+          const view = entry.world === state.from ? event : entry.world.view(event);
+          entry.listener.call(entry.world.wrap(nodes.get(target)), view);
+        }
+        return !state.canceled;
+      },
+    };
+    vm.runInContext(`(function (host) {
+      class EventTarget {
+        addEventListener(type, listener, capture) { host.add(this, type, listener, capture); }
+        removeEventListener(type, listener, capture) { host.remove(this, type, listener, capture); }
+        dispatchEvent(event) { return host.dispatch(this, event); }
+      }
+      class Event {
+        constructor(type, init) { host.init(this, type, init); }
+        get type() { return host.type(this); }
+        preventDefault() { host.cancel(this); }
+      }
+      class CustomEvent extends Event { get detail() { return host.detail(this); } }
+      class MouseEvent extends Event { get relatedTarget() { return host.relatedTarget(this); } }
+      class Document { createElement(name) { return host.createElement(name); } }
+      Object.assign(window, { EventTarget, Event, CustomEvent, MouseEvent, Document });
+      window.document = Object.assign(new Document(), window.document);
+      for (const name of ['dispatchEvent', 'removeEventListener']) {
+        window[name] = EventTarget.prototype[name];
+      }
+      if (typeof window.addEventListener !== 'function') window.addEventListener = EventTarget.prototype.addEventListener;
+    })`, context)(host);
+    const ElementType = vm.runInContext('EventTarget', context);
+    self.wrap = (node) => {
+      if (!wrappers.has(node)) {
+        const wrapper = new ElementType();
+        wrappers.set(node, wrapper);
+        nodes.set(wrapper, node);
+      }
+      return wrappers.get(node);
+    };
+    // The same event, as a listener of this world sees it.
+    const prototypes = {
+      CustomEvent: vm.runInContext('CustomEvent.prototype', context),
+      MouseEvent: vm.runInContext('MouseEvent.prototype', context),
+    };
+    self.view = (event) => {
+      const state = events.get(event);
+      const view = Object.create(state.related !== undefined ? prototypes.MouseEvent : prototypes.CustomEvent);
+      events.set(view, state);
+      return view;
+    };
+    return self;
+  }
+  return { world, linkIn };
+}
+
 // A document with the shell's scripts run in it. `reply(call)` gives the native side's answer for one
 // posted call (its text, or an array of its text and its byte items), or undefined to drop it. Each
 // posted call is recorded as its parsed text with its byte items, as copies, under `items`. The shell's
 // module in the web process hands out the bytes of `parked`, a map of tokens to bytes, each once, and
 // records each token asked for in `taken`. It parks the bytes a call hands it under a fresh token, or
 // refuses with the reason set by `refuseParking`; a posted item [token] is then the bytes parked.
-function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), parked = new Map()) {
+// The courier runs in the shell's world, `shellWorld`, which alone has the message handler; the
+// scripts of the page's world run first or after it as `courierFirst` says, since the engine runs the
+// worlds' scripts in an order of its own.
+function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), parked = new Map(),
+  { courierFirst = false } = {}) {
   const posted = [];
   const taken = [];
   const handedOver = new Map();
@@ -86,29 +210,6 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
       addEventListener: (type, listener) => documentListeners.addEventListener(type, listener),
     },
     addEventListener: (type, listener) => windowListeners.addEventListener(type, listener),
-    webkit: {
-      messageHandlers: {
-        [handlerName]: {
-          postMessage(message) {
-            assert.ok(Array.isArray(message) && typeof message[0] === 'string', 'a call is posted as [text, ...items]');
-            const call = JSON.parse(message[0]);
-            const items = Array.from(message).slice(1).map((item) => {
-              if (Array.isArray(item)) {
-                assert.ok(handedOver.has(item[0]), 'a parked byte item is named by its token');
-                const bytes = handedOver.get(item[0]);
-                handedOver.delete(item[0]);
-                return bytes;
-              }
-              assert.equal(typeof item, 'string', 'a small byte item crosses as base64');
-              return [...Buffer.from(item, 'base64')];
-            });
-            Object.defineProperty(call, 'items', { value: items, enumerable: false });
-            posted.push(call);
-            return Promise.resolve(reply(call));
-          },
-        },
-      },
-    },
     [manifest.tables.__HULL_BYTES_TAKER__]: (token, done) => {
       taken.push(token);
       const bytes = parked.get(token);
@@ -130,9 +231,49 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
     URL: globalThis.URL,
     setTimeout: globalThis.setTimeout,
   };
-  context.window = context;
-  vm.createContext(context);
-  const run = () => sources.forEach((source, i) => vm.runInContext(source, context, { filename: order[i] + '.js' }));
+  const shellWorld = {
+    document: {},
+    webkit: {
+      messageHandlers: {
+        [handlerName]: {
+          postMessage(message) {
+            assert.ok(Array.isArray(message) && typeof message[0] === 'string', 'a call is posted as [text, ...items]');
+            const call = JSON.parse(message[0]);
+            const items = Array.from(message).slice(1).map((item) => {
+              if (Array.isArray(item)) {
+                assert.ok(handedOver.has(item[0]), 'a parked byte item is named by its token');
+                const bytes = handedOver.get(item[0]);
+                handedOver.delete(item[0]);
+                return bytes;
+              }
+              assert.equal(typeof item, 'string', 'a small byte item crosses as base64');
+              return [...Buffer.from(item, 'base64')];
+            });
+            Object.defineProperty(call, 'items', { value: items, enumerable: false });
+            Object.defineProperty(call, 'keyFirst', { value: message[0].startsWith('{"key":'), enumerable: false });
+            posted.push(call);
+            return Promise.resolve(reply(call));
+          },
+        },
+      },
+    },
+  };
+  for (const globals of [context, shellWorld]) {
+    globals.window = globals;
+    vm.createContext(globals);
+  }
+  const dom = makeDom();
+  dom.world(context);
+  dom.world(shellWorld);
+  const pageOrder = order.filter((name) => name !== 'courier');
+  const runPage = () => pageOrder.forEach((name) =>
+    vm.runInContext(sources[order.indexOf(name)], context, { filename: name + '.js' }));
+  const runCourier = () => vm.runInContext(sources[order.indexOf('courier')], shellWorld, { filename: 'courier.js' });
+  const run = () => {
+    if (courierFirst) runCourier();
+    runPage();
+    if (!courierFirst) runCourier();
+  };
   run();
 
   // Bubbles an event from `element` through its ancestors to the document and the window, honouring
@@ -176,12 +317,24 @@ function makeDocument(reply = () => JSON.stringify({ ok: true, value: null }), p
     return event;
   }
 
+  // Dispatches each detail in `calls` from the page's world on the link, as the transport does, and
+  // gives whether the courier took it; every answer the courier sends back is kept in `answers`.
+  const answers = [];
+  const linkCalls = (calls) => {
+    const link = dom.linkIn(context, manifest.tables.__HULL_WORLD_CALL_EVENT__);
+    const PageCustomEvent = vm.runInContext('CustomEvent', context);
+    const [dispatchEvent, addEventListener, detailOf] = vm.runInContext(`[EventTarget.prototype.dispatchEvent,
+      EventTarget.prototype.addEventListener, Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get]`, context);
+    addEventListener.call(link, manifest.tables.__HULL_WORLD_ANSWER_EVENT__, (event) => answers.push(plain(detailOf.call(event))));
+    return calls.map((detail) => !dispatchEvent.call(link, new PageCustomEvent(manifest.tables.__HULL_WORLD_CALL_EVENT__,
+      { cancelable: true, detail })));
+  };
   const settle = () => new Promise((resolve) => setImmediate(resolve));
   const refuseParking = (reason) => {
     parkRefusal = reason;
   };
   return {
-    context, posted, taken, handedOver, refuseParking, run, dispatch, settle, windowListeners,
+    context, posted, taken, handedOver, refuseParking, run, dispatch, settle, windowListeners, linkCalls, answers,
     eval: (code) => vm.runInContext(code, context),
   };
 }
@@ -221,22 +374,70 @@ test('the interface lists the folder kinds of the native side\'s table, and noth
   assert.equal(Object.keys(kinds).length, 24);
 });
 
-test('invoke posts one call with the key and settles with the answer', async () => {
-  const doc = makeDocument((call) =>
-    call.cmd === 'greet'
-      ? JSON.stringify({ ok: true, value: 'Hello, ' + call.payload.name + '!' })
-      : JSON.stringify({ ok: false, value: 'Command ' + call.cmd + ' not found' }));
-  assert.equal(await doc.eval(`__HULL__.core.invoke('greet', { name: 'Ada' })`), 'Hello, Ada!');
-  await assert.rejects(doc.eval(`__HULL__.core.invoke('nope')`), (error) => error === 'Command nope not found');
+for (const courierFirst of [false, true]) {
+  test(`invoke posts one call with the key and settles with the answer (${courierFirst ? 'courier' : 'page world'} first)`, async () => {
+    const doc = makeDocument((call) =>
+      call.cmd === 'greet'
+        ? JSON.stringify({ ok: true, value: 'Hello, ' + call.payload.name + '!' })
+        : JSON.stringify({ ok: false, value: 'Command ' + call.cmd + ' not found' }), new Map(), { courierFirst });
+    assert.equal(await doc.eval(`__HULL__.core.invoke('greet', { name: 'Ada' })`), 'Hello, Ada!');
+    await assert.rejects(doc.eval(`__HULL__.core.invoke('nope')`), (error) => error === 'Command nope not found');
 
-  assert.equal(doc.posted.length, 2);
-  const [greet, nope] = doc.posted;
-  assert.deepEqual(Object.keys(greet).sort(), ['callback', 'cmd', 'error', 'key', 'payload']);
-  assert.equal(greet.key, invokeKey);
-  assert.deepEqual(greet.payload, { name: 'Ada' });
-  assert.ok(Number.isInteger(greet.callback) && greet.callback > 0 && greet.callback <= 0xffffffff);
-  assert.ok(Number.isInteger(greet.error) && greet.error !== greet.callback);
-  assert.deepEqual(nope.payload, {}); // arguments left out are an empty object
+    assert.equal(doc.posted.length, 2);
+    const [greet, nope] = doc.posted;
+    assert.deepEqual(Object.keys(greet).sort(), ['callback', 'cmd', 'error', 'key', 'payload']);
+    assert.equal(greet.key, invokeKey);
+    // The courier puts the key in front, where the native side compares it before the full parse.
+    assert.ok(greet.keyFirst && nope.keyFirst);
+    assert.deepEqual(greet.payload, { name: 'Ada' });
+    assert.ok(Number.isInteger(greet.callback) && greet.callback > 0 && greet.callback <= 0xffffffff);
+    assert.ok(Number.isInteger(greet.error) && greet.error !== greet.callback);
+    assert.deepEqual(nope.payload, {}); // arguments left out are an empty object
+  });
+}
+
+test('the page\'s world has no message handler, no key and no way to the courier', async () => {
+  const doc = makeDocument();
+  const facts = doc.eval(`(() => {
+    // A page's own offer of a link, after the shell's scripts have linked: nobody takes it.
+    const offered = document.createElement('span');
+    const taken = !window.dispatchEvent(new MouseEvent('hull-world-link', { cancelable: true, relatedTarget: offered }));
+    const carried = !offered.dispatchEvent(new CustomEvent('hull-world-call', { cancelable: true,
+      detail: [0, ['{"cmd":"greet","callback":1,"error":2,"payload":{"name":"x"}}']] }));
+    return { webkit: typeof window.webkit, taken, carried };
+  })()`);
+  assert.deepEqual(plain(facts), { webkit: 'undefined', taken: false, carried: false });
+  await doc.settle();
+  assert.equal(doc.posted.length, 0);
+});
+
+test('the courier posts only messages of the transport\'s form and size', async () => {
+  const doc = makeDocument((call) => JSON.stringify({ ok: true, value: call.cmd }));
+  // What reaches the courier over the link, as a transport page script had broken could send it.
+  const sent = doc.linkCalls([
+    [1, ['{"cmd":"a","callback":1,"error":2,"payload":{}}', 'AAE=']],
+    [2, '{"cmd":"b"}'],
+    [3, [{ cmd: 'c' }]],
+    [4, ['{"cmd":"d"}', 7]],
+    [5, ['{"cmd":"e"}', ['x'.repeat(129)]]],
+    [6, ['{"cmd":"f"}', ['a', 'b']]],
+    ['7', ['{"cmd":"g"}']],
+    [8, ['{"cmd":"' + 'h'.repeat(manifest.tables.__HULL_MAX_MESSAGE_TEXT__) + '"}']],
+    [9, ['{"cmd":"i"}', ...new Array(manifest.tables.__HULL_MAX_MESSAGE_ITEMS__ + 1).fill('')]],
+    [10, ['{}']],
+  ]);
+  await doc.settle();
+  // Taken: the well-formed ones, also those too large, which are answered with the reason.
+  assert.deepEqual(sent, [true, false, false, false, false, false, false, true, true, true]);
+  assert.deepEqual(doc.posted.map((call) => [call.cmd, call.key]), [['a', invokeKey], [undefined, invokeKey]]);
+  assert.deepEqual(doc.answers.map((answer) => [answer[0], answer[2]]), [
+    [8, 'the command message is too large: its text is more than the ' + manifest.tables.__HULL_MAX_MESSAGE_TEXT__ +
+      ' bytes one message may hold'],
+    [9, 'the command message is too large: it holds more than the ' + manifest.tables.__HULL_MAX_MESSAGE_ITEMS__ +
+      ' typed arrays one message may hold'],
+    [1, null],
+    [10, null],
+  ]);
 });
 
 test('bytes travel as byte items beside the text, everything else as JSON', async () => {
@@ -470,9 +671,18 @@ const keyAttacks = {
     Promise.prototype.then = function (...args) { seen.push(this, ...args); return saved[1].apply(this, args); };
     window.Promise = class extends saved[0] { constructor(run) { super(run); seen.push(run); } };
     undo.push(() => { window.Promise = saved[0]; saved[0].prototype.then = saved[1]; });`,
-  'a replaced postMessage of the handler': `const handler = window.webkit.messageHandlers.hull, post = handler.postMessage;
-    handler.postMessage = function (...args) { seen.push(...args); return post.apply(this, args); };
-    undo.push(() => { handler.postMessage = post; });`,
+  'replaced event methods and constructors, and listeners on the window': `const saved = [EventTarget.prototype.dispatchEvent,
+      EventTarget.prototype.addEventListener, window.CustomEvent, Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail')];
+    EventTarget.prototype.dispatchEvent = function (...args) { seen.push(this, ...args); return saved[0].apply(this, args); };
+    EventTarget.prototype.addEventListener = function (...args) { seen.push(this, ...args); return saved[1].apply(this, args); };
+    window.CustomEvent = class extends saved[2] { constructor(...args) { super(...args); seen.push(...args); } };
+    Object.defineProperty(CustomEvent.prototype, 'detail', { get() { const d = saved[3].get.call(this); seen.push(d); return d; }, configurable: true });
+    const listen = (event) => seen.push(event, event.detail, event.relatedTarget);
+    for (const type of ['hull-world-link', 'hull-world-call', 'hull-world-answer']) saved[1].call(window, type, listen, true);
+    undo.push(() => {
+      [EventTarget.prototype.dispatchEvent, EventTarget.prototype.addEventListener, window.CustomEvent] = saved;
+      Object.defineProperty(CustomEvent.prototype, 'detail', saved[3]);
+    });`,
   'replaced String and typed array methods': `const saved = [String.prototype.concat, Uint8Array.prototype.slice, Array.prototype.push];
     String.prototype.concat = function (...args) { seen.push(this, ...args); return saved[0].apply(this, args); };
     Uint8Array.prototype.slice = function (...args) { seen.push(this); return saved[1].apply(this, args); };

@@ -31,7 +31,12 @@ static_assert(page_origin.starts_with(page_scheme) && page_origin.substr(page_sc
 }
 
 // The web view's script message handler that carries page script's commands to the native side: the
-// transport script posts to window.webkit.messageHandlers[message_handler_name].
+// courier script posts to window.webkit.messageHandlers[message_handler_name].
 inline constexpr std::string_view message_handler_name = "hull";
+
+// The script world of the shell's own, apart from the page's: the message handler is there and only
+// the courier script runs there, so page script can neither post to the handler nor read the
+// invocation key the courier adds (see js/courier.js).
+inline constexpr std::string_view shell_world_name = "hull";
 
 } // namespace hull

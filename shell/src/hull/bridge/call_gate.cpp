@@ -2,27 +2,12 @@
 
 #include "hull/bridge/message.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <utility>
 
 namespace hull {
 namespace {
-
-// One diagnostic line for a call that gets no answer. It names the caller, never the message: the
-// message may carry a key, and its text is the page's to choose.
-void report_drop(const Caller& caller, std::string_view reason)
-{
-    const std::string window = Json(caller.window).dump(-1, ' ', false, Json::error_handler_t::replace);
-    const std::string url = Json(caller.url).dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fprintf(stderr,
-                 "hull: dropped a command message from window %s at %s: %.*s\n",
-                 window.c_str(),
-                 url.c_str(),
-                 static_cast<int>(reason.size()),
-                 reason.data());
-}
 
 // Compares in time that depends only on the lengths, so the key cannot be found out byte by byte.
 bool same_key(std::string_view expected, std::string_view given)
@@ -41,12 +26,18 @@ std::string not_found(std::string_view command) { return "Command " + std::strin
 
 } // namespace
 
-Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers)
+Bridge::Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers,
+               DropReports::Writer write_drops)
     : m_table(table)
     , m_invoke_key(std::move(invoke_key))
     , m_receivers(std::move(receivers))
+    , m_drops(std::move(write_drops))
 {
 }
+
+void Bridge::report_drop(const Caller& caller, std::string_view reason) { m_drops.dropped(caller, reason); }
+
+void Bridge::page_left(std::string_view webview) { m_drops.page_left(webview); }
 
 void Bridge::receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes)
 {
@@ -55,7 +46,9 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
     std::optional<Responder> responder;
     std::string command;
     try {
-        auto parsed = parse_message(message, std::move(bytes));
+        // The key is compared as soon as the envelope is read, before the call is parsed.
+        auto parsed = parse_message(
+            message, std::move(bytes), [this](std::string_view given) { return same_key(m_invoke_key, given); });
         if (!parsed) {
             report_drop(caller, "the message is " + parsed.error());
             return;

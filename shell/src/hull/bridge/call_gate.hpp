@@ -4,6 +4,7 @@
 // (invocation key, then permission table) and hands the call to its receiver.
 
 #include "hull/bridge/acl.hpp"
+#include "hull/bridge/drop_reports.hpp"
 #include "hull/bridge/invoke.hpp"
 #include "hull/bridge/message.hpp"
 
@@ -25,12 +26,21 @@ struct Receivers {
 
 class Bridge {
 public:
-    Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers);
+    // The lines about dropped messages go to `write_drops`; by default to standard error.
+    Bridge(const PermissionTable& table, std::string invoke_key, Receivers receivers,
+           DropReports::Writer write_drops = {});
 
     // `message` is the raw text the transport script posted, `bytes` the byte items posted with it.
     // `reply` is called at most once: never for a call dropped for a wrong key or a message too broken
     // to name a call.
     void receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes = {});
+
+    // A message from `caller` was dropped before it reached the gate (the backend found it not of the
+    // transport's form or size): written with the gate's own drops, within their bound.
+    void report_drop(const Caller& caller, std::string_view reason);
+
+    // The page shown in the web view `webview` went; its count of drops is written.
+    void page_left(std::string_view webview);
 
 private:
     // Gate steps 2 to 6, for a call whose key was right: the access check, then the receiver.
@@ -39,6 +49,7 @@ private:
     const PermissionTable& m_table;
     std::string m_invoke_key;
     Receivers m_receivers;
+    DropReports m_drops;
 };
 
 } // namespace hull

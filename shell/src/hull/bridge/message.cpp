@@ -273,7 +273,8 @@ Result<PostedCall> read_call(Json& object, ByteItemLinker& linker)
 
 } // namespace
 
-Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes)
+Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes,
+                                    const std::function<bool(std::string_view key)>& key_accepted)
 {
     // Broken text is repaired only far enough to read the envelope; the call itself is then refused
     // with the reason, since its arguments are not what page script sent.
@@ -299,7 +300,9 @@ Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes)
     message.key = std::move(envelope.invoke_key);
     message.callback = envelope.callback;
     message.error = envelope.error;
-    if (!reason.empty()) {
+    if (key_accepted && !(message.key && key_accepted(*message.key))) {
+        message.call = rejection("the invocation key is missing or wrong");
+    } else if (!reason.empty()) {
         message.call = rejection(reason);
     } else if (text.size() > max_message_text_bytes) {
         message.call = rejection("its text is " + std::to_string(text.size()) + " bytes, more than the " +

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,7 +49,12 @@ struct PostedMessage {
 // Reads a posted message. Fails, with the reason for the diagnostic, only when the text is not a JSON
 // object at all; everything else that is wrong with it ends up in `call` as the rejection text. The
 // items the call refers to are moved out of `bytes`.
-[[nodiscard]] Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes = {});
+//
+// The envelope is read in one pass that builds no values; when `key_accepted` is given and does not
+// accept the key found there, the call is not read at all, so a message without the right key never
+// costs the full parse.
+[[nodiscard]] Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes = {},
+                                                  const std::function<bool(std::string_view key)>& key_accepted = {});
 
 // An answer as it travels: its text, and the byte items the text refers to.
 struct EncodedAnswer {

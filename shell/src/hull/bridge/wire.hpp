@@ -26,6 +26,13 @@ inline constexpr std::string_view bytes_taker_global = "__HULL_TAKE_BYTES__";
 // string.
 inline constexpr std::string_view bytes_parker_global = "__HULL_PARK_BYTES__";
 
+// The events on which the transport in the page's script world and the courier in the shell's world
+// exchange their private link (on the window, before any page script runs), then a call and its
+// answer (on the link). See js/transport.js and js/courier.js.
+inline constexpr std::string_view world_link_event = "hull-world-link";
+inline constexpr std::string_view world_call_event = "hull-world-call";
+inline constexpr std::string_view world_answer_event = "hull-world-answer";
+
 // Byte items up to this size travel inline, as base64, both ways: parking one costs a round trip to
 // the other process, which is more than the base64 of a small icon.
 inline constexpr std::uint64_t max_inline_item_bytes = 64 * 1024;

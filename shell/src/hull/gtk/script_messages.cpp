@@ -1,5 +1,6 @@
 // The command transport: a WebKit script message with reply becomes the text, byte items and caller
-// the core's call gate reads, and the gate's answer becomes the reply's value.
+// the core's call gate reads, and the gate's answer becomes the reply's value. Only the courier
+// script, in the shell's own script world, can post to the handler.
 
 #include "hull/gtk/script_messages.hpp"
 
@@ -16,58 +17,137 @@
 namespace hull::gtk {
 namespace {
 
-// The text page script posted: strings as they are, anything else in its JSON form, so the gate sees
-// (and refuses) it instead of the backend guessing.
-std::string posted_text(JSCValue* value)
-{
-    GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
-    return text ? std::string(text.get()) : std::string();
-}
-
 // A posted message: its text and its byte items (see bridge/message.hpp). WebKit carries strings,
 // numbers, arrays and plain objects in a script message but not the engine's byte arrays, so a small
 // byte item travels as a base64 string, and a large one as a one-element array of the token it was
 // parked under through the shell's module in the web process just before (see parked_bytes.hpp),
-// which is taken here: only the web view `webview`'s own items, each once. The items' count and
-// size are checked from the strings' lengths and the parked sizes before any string is decoded.
+// which is taken here: only the web view `webview`'s own items, each once.
 struct Posted {
     std::string text;
     ByteItems bytes;
 };
 
-// The token of a parked item as the transport names it, [token]; nothing for anything else.
-std::optional<std::string> parked_token(JSCValue* item)
+// The courier posts only what the transport builds, within its limits, but the message comes from the
+// web process, which may be anyone's: a message is first checked by its form and the lengths of its
+// strings, which the engine reads without copying, and dropped at once when it is not [text, items...]
+// of strings and [token] arrays within the limits. Only then is any of it copied out of the engine.
+//
+// A string's length counts UTF-16 units; its UTF-8 text is at least that long, so a text longer than
+// the limit in units is too long in bytes as well. Base64 takes four characters for each three bytes
+// and pads each item to a multiple of four.
+constexpr std::uint64_t max_token_length = 128;
+constexpr std::uint64_t max_item_text_length(std::uint64_t items)
 {
-    if (!jsc_value_is_array(item))
-        return std::nullopt;
-    GObjectPtr<JSCValue> token(jsc_value_object_get_property_at_index(item, 0));
-    if (!jsc_value_is_string(token.get()))
-        return std::nullopt;
-    return posted_text(token.get());
+    return (max_message_item_bytes + 2) / 3 * 4 + 4 * items;
 }
 
-Posted read_posted(JSCValue* value, const MessageRoute& route)
-{
-    if (!jsc_value_is_array(value))
-        return {posted_text(value), {}};
-    GObjectPtr<JSCValue> first(jsc_value_object_get_property_at_index(value, 0));
-    if (!jsc_value_is_string(first.get()))
-        return {posted_text(value), {}};
+// Reads lengths of the engine's values without copying them: jsc_value_to_string would copy the whole
+// string to learn its length.
+class Lengths {
+public:
+    explicit Lengths(JSCContext* context)
+        : m_length_of(jsc_context_evaluate(context, "(function (value) { return value.length; })", -1))
+    {
+    }
 
-    Posted posted{posted_text(first.get()), {}};
-    GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value, "length"));
-    const double length = jsc_value_to_double(length_value.get());
+    // The length of a string, or nothing for any other value.
+    std::optional<std::uint64_t> of_string(JSCValue* value) const
+    {
+        if (!jsc_value_is_string(value) || !m_length_of || !jsc_value_is_function(m_length_of.get()))
+            return std::nullopt;
+        return length_from(
+            GObjectPtr<JSCValue>(jsc_value_function_call(m_length_of.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE)));
+    }
+
+    // The length of an array, or nothing for any other value.
+    static std::optional<std::uint64_t> of_array(JSCValue* value)
+    {
+        if (!jsc_value_is_array(value))
+            return std::nullopt;
+        return length_from(GObjectPtr<JSCValue>(jsc_value_object_get_property(value, "length")));
+    }
+
+private:
+    static std::optional<std::uint64_t> length_from(const GObjectPtr<JSCValue>& length)
+    {
+        if (!length || !jsc_value_is_number(length.get()))
+            return std::nullopt;
+        const double units = jsc_value_to_double(length.get());
+        if (!(units >= 0 && units <= 9007199254740991.0))
+            return std::nullopt;
+        return static_cast<std::uint64_t>(units);
+    }
+
+    GObjectPtr<JSCValue> m_length_of;
+};
+
+GObjectPtr<JSCValue> item_at(JSCValue* array, std::uint64_t index)
+{
+    return GObjectPtr<JSCValue>(jsc_value_object_get_property_at_index(array, static_cast<guint>(index)));
+}
+
+// The token inside a parked item [token] whose length has been checked; nothing for any other value.
+GObjectPtr<JSCValue> parked_token(JSCValue* item, const Lengths& lengths)
+{
+    if (Lengths::of_array(item) != 1)
+        return {};
+    GObjectPtr<JSCValue> token = item_at(item, 0);
+    const std::optional<std::uint64_t> length = lengths.of_string(token.get());
+    if (!length || *length > max_token_length)
+        return {};
+    return token;
+}
+
+std::string copied_text(JSCValue* string)
+{
+    GCharPtr text(jsc_value_to_string(string));
+    return text ? std::string(text.get()) : std::string();
+}
+
+// Why `value` is not a message of the transport's form and size; nothing when it is. Reads only
+// types and lengths.
+std::optional<std::string_view> refusal(JSCValue* value, const Lengths& lengths)
+{
+    const std::optional<std::uint64_t> count = Lengths::of_array(value);
+    if (!count || *count == 0)
+        return "it is not of the transport's form, an array of the call's text and its byte items";
+    if (*count - 1 > max_message_items)
+        return "it holds more byte items than one message may";
+    const std::optional<std::uint64_t> text_length = lengths.of_string(item_at(value, 0).get());
+    if (!text_length)
+        return "its first member, the call's text, is not a string";
+    if (*text_length > max_message_text_bytes)
+        return "its text is longer than one message may hold";
+    std::uint64_t item_text = 0;
+    for (std::uint64_t i = 1; i < *count; ++i) {
+        const GObjectPtr<JSCValue> item = item_at(value, i);
+        if (const std::optional<std::uint64_t> length = lengths.of_string(item.get()))
+            item_text += *length;
+        else if (!parked_token(item.get(), lengths))
+            return "a byte item is neither a base64 string nor the token of a parked item";
+        if (item_text > max_item_text_length(*count - 1))
+            return "its byte items hold more than one message may";
+    }
+    return std::nullopt;
+}
+
+// The message's text and items, copied out of the engine once refusal() found nothing wrong with it.
+// Parked items go to their place at once; base64 text is decoded once the sizes have been added up.
+Posted read_posted(JSCValue* value, const Lengths& lengths, const MessageRoute& route)
+{
+    Posted posted{copied_text(item_at(value, 0).get()), {}};
     ByteItems& bytes = posted.bytes;
-    bytes.posted_count = length > 1 ? static_cast<std::uint64_t>(length - 1) : 0;
-    if (bytes.posted_count > max_message_items)
-        return posted;
-    // Parked items go to their place at once; text is decoded only once the sizes have been checked.
+    bytes.posted_count = *Lengths::of_array(value) - 1;
     std::vector<std::string> texts(bytes.posted_count);
     bytes.items.resize(bytes.posted_count);
     for (std::uint64_t i = 0; i < bytes.posted_count; ++i) {
-        GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, static_cast<guint>(i + 1)));
-        if (const std::optional<std::string> token = parked_token(item.get())) {
-            std::optional<Bytes> taken = route.parked ? route.parked->take(route.label, *token) : std::nullopt;
+        const GObjectPtr<JSCValue> item = item_at(value, i + 1);
+        if (jsc_value_is_string(item.get())) {
+            texts[i] = copied_text(item.get());
+            bytes.posted_size += texts[i].size() / 4 * 3;
+        } else {
+            const std::string token = copied_text(parked_token(item.get(), lengths).get());
+            std::optional<Bytes> taken = route.parked ? route.parked->take(route.label, token) : std::nullopt;
             if (!taken) {
                 bytes.fault = "a byte item it names is not waiting for this page (taken already, too late, or "
                               "never parked for it)";
@@ -75,9 +155,6 @@ Posted read_posted(JSCValue* value, const MessageRoute& route)
             }
             bytes.posted_size += taken->size();
             bytes.items[i] = std::move(*taken);
-        } else if (jsc_value_is_string(item.get())) {
-            texts[i] = posted_text(item.get());
-            bytes.posted_size += texts[i].size() / 4 * 3;
         }
         if (bytes.posted_size > max_message_item_bytes)
             return posted;
@@ -175,7 +252,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     });
     const Caller caller{route.label, route.label, route.document ? route.document->address() : std::string()};
     try {
-        Posted posted = read_posted(value, route);
+        const Lengths lengths(pending->context.get());
+        if (const std::optional<std::string_view> reason = refusal(value, lengths)) {
+            if (route.on_dropped)
+                route.on_dropped(caller, *reason);
+            return TRUE;
+        }
+        Posted posted = read_posted(value, lengths, route);
         // The route goes with its window, which may be gone before a late answer: the answer keeps
         // what it needs of it.
         AnswerRoute answer_route{route.label, route.parked};
@@ -193,8 +276,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 void receive_script_messages(WebKitUserContentManager* manager, MessageRoute& route)
 {
+    // In the shell's own script world only: page script finds no handler of ours to post to.
     const std::string handler(message_handler_name);
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+    const std::string world(shell_world_name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), world.c_str());
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(&on_script_message), &route);
 }

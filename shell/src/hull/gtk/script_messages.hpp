@@ -1,7 +1,7 @@
 #pragma once
 
-// The command transport: messages page script posts to the "hull" handler go to the core, and the
-// core's answer goes back through the message's reply.
+// The command transport: messages the courier script posts to the "hull" handler of the shell's own
+// script world go to the core, and the core's answer goes back through the message's reply.
 
 #include "hull/backend.hpp"
 #include "hull/gtk/parked_answers.hpp"
@@ -22,6 +22,8 @@ struct MessageRoute {
     WebKitWebView* webview = nullptr;
     std::function<void(std::string_view message, ByteItems bytes, const Caller& caller, Responder::Sink reply)>
         on_message;
+    // A message dropped as it arrived, not of the transport's form or over its limits.
+    std::function<void(const Caller& caller, std::string_view reason)> on_dropped;
     const CommittedDocument* document = nullptr; // whose address the calls are judged by
     ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait to be taken
 };

@@ -3,6 +3,7 @@
 
 #include "hull/gtk/window.hpp"
 
+#include "hull/base/names.hpp"
 #include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/parked_handover.hpp"
 #include "hull/gtk/policy_decisions.hpp"
@@ -84,7 +85,7 @@ NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config
     , m_setup(std::move(setup))
     , m_on_destroyed(std::move(on_destroyed))
     , m_document(m_setup.on_page_left)
-    , m_route{std::string(config.label), nullptr, m_setup.on_message, &m_document, &parked}
+    , m_route{std::string(config.label), nullptr, m_setup.on_message, m_setup.on_dropped, &m_document, &parked}
 {
     build_webview(context);
     build_window();
@@ -114,6 +115,16 @@ void NativeWindow::build_webview(WebKitWebContext* context)
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                     nullptr,
                                                     nullptr));
+        webkit_user_content_manager_add_script(m_content_manager.get(), script.get());
+    }
+    const std::string world(shell_world_name);
+    for (const std::string& source : m_setup.shell_world_scripts) {
+        UserScriptPtr script(webkit_user_script_new_for_world(source.c_str(),
+                                                              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              world.c_str(),
+                                                              nullptr,
+                                                              nullptr));
         webkit_user_content_manager_add_script(m_content_manager.get(), script.get());
     }
     receive_script_messages(m_content_manager.get(), m_route);

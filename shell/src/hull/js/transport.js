@@ -1,26 +1,34 @@
 // The command transport: __HULL_INTERNALS__.postMessage(call) carries one call to the native side
-// through the web view's script message handler and resolves with the answer, {ok, value}. The
-// handler's name and the message's limits come from the native side's tables at build time.
+// and resolves with the answer, {ok, value}. The message's limits come from the native side's tables
+// at build time.
+//
+// The web view's message handler is not in this document's script world: it is registered in the
+// shell's own world, where only the courier (courier.js) runs and holds this run's invocation key, so
+// nothing page script posts of its own reaches the shell, and the key is never in this world. This
+// script builds each call's message and hands it to the courier over a private link: an element of
+// the document that neither world puts into the tree, which the two scripts exchange before any page
+// script runs (see linkWorlds). A call crosses as an event on that element whose detail is plain data
+// (strings and arrays of strings), which the engine copies from one world into the other; the
+// courier checks it, adds the key and posts it, and sends the reply back the same way.
 //
 // A call is posted as an array: first its text, one JSON object with cmd, callback, error, the
-// invocation key of this run and either payload (the arguments as JSON) or bytes (the number of the
-// byte item that is the whole payload); then its byte items. Inside the arguments an ArrayBuffer or a
-// typed array or view stands as {"__hull_bytes__": n}, the n-th byte item, so bytes never travel as
-// lists of numbers in the text. The web view's script messages carry strings but not byte arrays, so
-// a small byte item crosses as a base64 string, and a large one is first handed to the native side
-// through the shell's module in the web process, which sends it in shared memory and gives back the
-// token it is parked under; the message then carries [token] in its place. The answer comes back as
-// its text alone, or as an array of its text and its byte items, which reach page script as
-// Uint8Arrays: a small item as its base64 string, a large one as [token], parked on the native side
-// and taken once through the same module, without base64, a long string or a copy per chunk on the
-// way. When the native side drops a call it never replies; the web view then settles the post with
-// undefined, and so does this.
+// invocation key of this run (which the courier puts in front) and either payload (the arguments as
+// JSON) or bytes (the number of the byte item that is the whole payload); then its byte items. Inside
+// the arguments an ArrayBuffer or a typed array or view stands as {"__hull_bytes__": n}, the n-th byte
+// item, so bytes never travel as lists of numbers in the text. Messages carry strings but not byte
+// arrays, so a small byte item crosses as a base64 string, and a large one is first handed to the
+// native side through the shell's module in the web process, which sends it in shared memory and
+// gives back the token it is parked under; the message then carries [token] in its place. The answer
+// comes back as its text alone, or as an array of its text and its byte items, which reach page
+// script as Uint8Arrays: a small item as its base64 string, a large one as [token], parked on the
+// native side and taken once through the same module, without base64, a long string or a copy per
+// chunk on the way. When the native side drops a call it never replies; the web view then settles the
+// post with undefined, and so does this.
 //
-// The key must stay the shell's even though page script shares this document and may have changed any
-// global or prototype before it calls: the key never sits in an object, only in the closure and in the
-// posted text, which is put together by string concatenation; every function used on the way is one
-// taken before any page script ran, and every object made here has no prototype or only its own
-// members, so no getter, setter or toJSON a page adds to a prototype is ever consulted with the key.
+// Page script shares this document and may have changed any global or prototype before it calls, so
+// every function used on the way is one taken before any page script ran, and every object made here
+// has no prototype or only its own members: no getter, setter or toJSON a page adds to a prototype is
+// ever consulted with a call's text, a parked item's token or the link.
 (function () {
   'use strict';
 
@@ -29,9 +37,6 @@
     return;
   }
 
-  // The key lives only in this closure: page script can send through the transport but cannot read
-  // the key, and without it a message of its own making is dropped.
-  const invokeKey = __HULL_INVOKE_KEY__;
   const byteItemMember = __HULL_BYTE_ITEM_MEMBER__;
   const maxMessageText = __HULL_MAX_MESSAGE_TEXT__;
   const maxMessageItems = __HULL_MAX_MESSAGE_ITEMS__;
@@ -62,6 +67,7 @@
   const Bytes = Uint8Array;
   const fromCharCode = String.fromCharCode;
   const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const sliceText = Function.prototype.call.bind(String.prototype.slice);
   const subarray = Function.prototype.call.bind(Uint8Array.prototype.subarray);
   const toBase64Text = window.btoa.bind(window);
   const fromBase64Text = window.atob.bind(window);
@@ -71,10 +77,44 @@
   const nativeFromBase64 = typeof Bytes.fromBase64 === 'function' ? Bytes.fromBase64 : null;
   const ErrorType = Error;
   const PromiseType = Promise;
-  const then = Promise.prototype.then;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers ? handlers[__HULL_HANDLER_NAME__] : undefined;
-  const post = handler ? handler.postMessage : undefined;
+  const EventTargetType = EventTarget;
+  const addListener = EventTarget.prototype.addEventListener;
+  const removeListener = EventTarget.prototype.removeEventListener;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const CustomEventType = CustomEvent;
+  const MouseEventType = MouseEvent;
+  const preventDefault = Event.prototype.preventDefault;
+  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
+  const relatedTargetOf = Object.getOwnPropertyDescriptor(MouseEvent.prototype, 'relatedTarget').get;
+  const createElement = Document.prototype.createElement;
+  const linkEvent = __HULL_WORLD_LINK_EVENT__;
+  const callEvent = __HULL_WORLD_CALL_EVENT__;
+  const answerEvent = __HULL_WORLD_ANSWER_EVENT__;
+
+  // Exchanges the private link with the courier in the shell's world. Each of the two scripts, in
+  // whichever order the engine runs them, offers an element of its own on the window in an event
+  // that can be cancelled: when the other is already listening it takes that element and cancels, and
+  // the offer is done; otherwise this one listens for the other's offer and takes its element. Both
+  // run before the page's first script, so no page listener is there to see the offer, and the
+  // listener is gone once the link stands. `linked` gets the element.
+  function linkWorlds(linked) {
+    const offered = apply(createElement, document, ['span']);
+    const offer = new MouseEventType(linkEvent, { __proto__: null, cancelable: true, relatedTarget: offered });
+    if (!apply(dispatch, window, [offer])) {
+      linked(offered);
+      return;
+    }
+    const take = function (event) {
+      const element = apply(relatedTargetOf, event, []);
+      if (!(element instanceof EventTargetType)) {
+        return;
+      }
+      apply(preventDefault, event, []);
+      apply(removeListener, window, [linkEvent, take, true]);
+      linked(element);
+    };
+    apply(addListener, window, [linkEvent, take, true]);
+  }
 
   function isByte(value) {
     return isInteger(value) && value >= 0 && value <= 255;
@@ -188,8 +228,9 @@
       };
       body = member('payload', stringify(call.payload === undefined ? {} : call.payload, replacer));
     }
-    const text = '{"key":"' + invokeKey + '"' + member('cmd', stringify(call.cmd)) +
-      member('callback', stringify(call.callback)) + member('error', stringify(call.error)) + body + '}';
+    // Without its first comma: the courier puts the key in front.
+    const text = '{' + sliceText(member('cmd', stringify(call.cmd)) + member('callback', stringify(call.callback)) +
+      member('error', stringify(call.error)) + body, 1) + '}';
     if (text.length > maxMessageText) {
       throw tooLarge('its text is more than the ' + maxMessageText + ' bytes one message may hold');
     }
@@ -345,10 +386,61 @@
     };
   }
 
+  // The calls handed to the courier that wait for their reply, by number, each with what settles it.
+  const replies = { __proto__: null };
+  let nextCall = 0;
+  let link = null;
+
+  // The courier's reply to call `number`: [number, reply, null] once the native side replied (the
+  // reply null when it gave none), or [number, null, reason] when the call could not be posted. Each
+  // member is there, so that reading it never looks at the array's prototype.
+  function onAnswer(event) {
+    const detail = apply(detailOf, event, []);
+    if (!isArray(detail) || !isInteger(detail[0]) || replies[detail[0]] === undefined) {
+      return;
+    }
+    const settle = replies[detail[0]];
+    delete replies[detail[0]];
+    if (typeof detail[2] === 'string') {
+      settle.reject(new ErrorType(detail[2]));
+      return;
+    }
+    try {
+      decode(detail[1], settle.resolve, settle.reject);
+    } catch (failure) {
+      settle.reject(failure);
+    }
+  }
+
+  linkWorlds(function (element) {
+    link = element;
+    apply(addListener, link, [answerEvent, onAnswer, false]);
+  });
+
+  // Hands `message` to the courier, which posts it before this returns; false when no courier took it.
+  function post(message, resolve, reject) {
+    const number = nextCall;
+    nextCall += 1;
+    const settle = { __proto__: null };
+    settle.resolve = resolve;
+    settle.reject = reject;
+    replies[number] = settle;
+    const event = new CustomEventType(callEvent, { __proto__: null, cancelable: true, detail: [number, message] });
+    if (apply(dispatch, link, [event])) {
+      delete replies[number];
+      return false;
+    }
+    return true;
+  }
+
+  function unavailable() {
+    return new ErrorType('the hull command transport is not available in this document');
+  }
+
   function postMessage(call) {
     return new PromiseType(function (resolve, reject) {
-      if (typeof post !== 'function') {
-        reject(new ErrorType('the hull command transport is not available in this document'));
+      if (link === null) {
+        reject(unavailable());
         return;
       }
       let message;
@@ -362,13 +454,9 @@
       const turn = queue();
       parkItems(message, function () {
         turn(function () {
-          apply(then, apply(post, handler, [message]), [function (reply) {
-            try {
-              decode(reply, resolve, reject);
-            } catch (failure) {
-              reject(failure);
-            }
-          }, reject]);
+          if (!post(message, resolve, reject)) {
+            reject(unavailable());
+          }
         });
       }, function (failure) {
         turn(function () {
