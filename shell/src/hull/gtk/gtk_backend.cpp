@@ -12,6 +12,7 @@
 #include "hull/gtk/image_decode.hpp"
 #include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/menu.hpp"
+#include "hull/gtk/page_zoom.hpp"
 #include "hull/gtk/process.hpp"
 #include "hull/gtk/web_context.hpp"
 #include "hull/gtk/window.hpp"
@@ -147,6 +148,7 @@ public:
         if (!display)
             return list;
         const int count = gdk_display_get_n_monitors(display);
+        const double page_zoom = page_zoom_of(gdk_display_get_default_screen(display));
         for (int i = 0; i < count; ++i) {
             GdkMonitor* monitor = gdk_display_get_monitor(display, i);
             GdkRectangle bounds{}, work_area{};
@@ -157,7 +159,7 @@ public:
                 .name = model ? model : "",
                 .bounds = {bounds.x, bounds.y, bounds.width, bounds.height},
                 .work_area = {work_area.x, work_area.y, work_area.width, work_area.height},
-                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor)),
+                .scale = {gdk_monitor_get_scale_factor(monitor), page_zoom},
                 .primary = gdk_monitor_is_primary(monitor) != FALSE,
             });
         }
