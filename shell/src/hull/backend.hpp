@@ -71,6 +71,11 @@ struct WindowFacts {
     // The web view's own size: the window's inner size less the menu bar, if any.
     int webview_width = 0, webview_height = 0;
     DisplayScale scale;
+    // Whether the desktop tells a window where it is. A Wayland compositor does not: the position is
+    // then (0, 0), the window's own corner, and `shown_on` names the monitor the compositor shows it on
+    // (an index into Backend::monitors(), -1 while it has named none).
+    bool placed = true;
+    int shown_on = -1;
     bool maximized = false;
     bool minimized = false;
     bool fullscreen = false;
@@ -145,7 +150,8 @@ public:
     [[nodiscard]] virtual std::vector<MonitorFacts> monitors() = 0;
 
     // Where the pointer is on the desktop, in the toolkit's pixels; nothing when the display has no
-    // pointer.
+    // pointer. Where windows are not placed (WindowFacts::placed), it is where the pointer was last seen
+    // over a window, from that window's top left corner.
     [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
 
     // What the desktop says about light and dark right now (see desktop/appearance.hpp for the decision).

@@ -204,6 +204,23 @@ TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
               "window not found: no window is labelled `ghost`");
 }
 
+// Under Wayland the window's place is its own corner, which says nothing of the monitor: the monitor
+// is the one the compositor names.
+TEST(WindowSection, AnUnplacedWindowIsOnTheMonitorTheDesktopNames)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    hull::WindowSection section(backend);
+    const std::vector<std::pair<int, hull::Json>> cases{
+        {1, right_monitor}, {0, left_monitor}, {-1, nullptr}, {2, nullptr}};
+    for (const auto& [shown_on, expected] : cases) {
+        SCOPED_TRACE(shown_on);
+        backend.windows["main"] = {.width = 1000, .height = 700, .placed = false, .shown_on = shown_on};
+        EXPECT_EQ(call(section, "current_monitor", {}).answer->value, expected);
+        EXPECT_EQ(call(section, "inner_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 0}}));
+    }
+}
+
 TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)
 {
     FakeBackend backend;

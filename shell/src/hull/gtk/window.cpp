@@ -6,6 +6,7 @@
 #include "hull/desktop/display_scale.hpp"
 #include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/parked_handover.hpp"
+#include "hull/gtk/placement.hpp"
 #include "hull/gtk/policy_decisions.hpp"
 #include "hull/gtk/resize_grips.hpp"
 #include "hull/gtk/rgba_pixbuf.hpp"
@@ -216,6 +217,12 @@ WindowFacts NativeWindow::facts() const
     facts.webview_width = gtk_widget_get_allocated_width(GTK_WIDGET(m_webview));
     facts.webview_height = gtk_widget_get_allocated_height(GTK_WIDGET(m_webview));
     facts.scale = {gtk_widget_get_scale_factor(GTK_WIDGET(m_window)), m_page_zoom->page_zoom()};
+    if (!display_places_windows(gtk_widget_get_display(GTK_WIDGET(m_window)))) {
+        // GTK's position here is only where the content sits in the window's own surface.
+        facts.placed = false;
+        facts.x = facts.y = 0;
+        facts.shown_on = monitor_showing(m_window);
+    }
     facts.maximized = m_state & GDK_WINDOW_STATE_MAXIMIZED;
     facts.minimized = m_state & GDK_WINDOW_STATE_ICONIFIED;
     facts.fullscreen = m_state & GDK_WINDOW_STATE_FULLSCREEN;

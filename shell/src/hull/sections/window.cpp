@@ -35,9 +35,14 @@ bool contains(const Rect& rect, double x, double y)
 }
 
 // The monitor that shows the largest part of the window, or none when the window is off every screen.
+// A window that the desktop does not place is on the monitor the desktop names, if any.
 Json current_monitor(const WindowFacts& window, Backend& backend)
 {
     const std::vector<MonitorFacts> monitors = backend.monitors();
+    if (!window.placed) {
+        const bool named = window.shown_on >= 0 && static_cast<std::size_t>(window.shown_on) < monitors.size();
+        return monitor_or_null(named ? &monitors[static_cast<std::size_t>(window.shown_on)] : nullptr);
+    }
     const MonitorFacts* best = nullptr;
     long best_area = 0;
     for (const MonitorFacts& monitor : monitors) {
