@@ -10,6 +10,7 @@
 #include "hull/bridge/invoke.hpp"
 #include "hull/config.hpp"
 #include "hull/desktop/appearance.hpp"
+#include "hull/desktop/display_scale.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/serve/request.hpp"
 #include "hull/webview/drop_events.hpp"
@@ -64,15 +65,23 @@ struct WebviewSetup {
     std::shared_ptr<MenuNode> menu_bar;
 };
 
-// A snapshot of a window's state, for the window section's queries.
+// A snapshot of a window's state, for the window section's queries. Places and sizes are in the
+// toolkit's pixels, which `scale.device` turns into physical ones.
 struct WindowFacts {
     std::string title;
-    int x = 0, y = 0;          // outer position, logical pixels
-    int width = 0, height = 0; // inner size, logical pixels
-    // Where the web view's top left corner sits in the window's content, logical pixels: below the
-    // menu bar when the window shows one.
+    int x = 0, y = 0;          // outer position
+    int width = 0, height = 0; // inner size
+    // Where the web view's top left corner sits in the window's content: below the menu bar when the
+    // window shows one.
     int webview_x = 0, webview_y = 0;
-    double scale_factor = 1;
+    // The web view's own size: the window's inner size less the menu bar, if any.
+    int webview_width = 0, webview_height = 0;
+    DisplayScale scale;
+    // Whether the desktop tells a window where it is. A Wayland compositor does not: the position is
+    // then (0, 0), the window's own corner, and `shown_on` names the monitor the compositor shows it on
+    // (an index into Backend::monitors(), -1 while it has named none).
+    bool placed = true;
+    int shown_on = -1;
     bool maximized = false;
     bool minimized = false;
     bool fullscreen = false;
@@ -87,7 +96,7 @@ struct WindowFacts {
     bool devtools = false; // the web view's developer extras (its web inspector) are switched on
 };
 
-// A point and a rectangle of the desktop, in logical pixels.
+// A point and a rectangle of the desktop, in the toolkit's pixels.
 struct Point {
     int x = 0, y = 0;
 };
@@ -101,7 +110,7 @@ struct MonitorFacts {
     std::string name; // empty when the display names none
     Rect bounds;
     Rect work_area; // the part that panels and docks leave free
-    double scale_factor = 1;
+    DisplayScale scale;
     bool primary = false;
 };
 
@@ -146,7 +155,9 @@ public:
 
     [[nodiscard]] virtual std::vector<MonitorFacts> monitors() = 0;
 
-    // Where the pointer is on the desktop, in logical pixels; nothing when the display has no pointer.
+    // Where the pointer is on the desktop, in the toolkit's pixels; nothing when the display has no
+    // pointer. Where windows are not placed (WindowFacts::placed), it is where the pointer was last seen
+    // over a window, from that window's top left corner.
     [[nodiscard]] virtual std::optional<Point> cursor_position() = 0;
 
     // What the desktop says about light and dark right now (see desktop/appearance.hpp for the decision).

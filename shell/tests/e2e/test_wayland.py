@@ -67,6 +67,27 @@ def test_shows_its_page_and_answers_commands_under_wayland(vorn, weston):
     wait_until(lambda: invoke(page, "plugin:window|is_maximized"), 10,
                "the compositor to restore the window", check=lambda r: r == (True, False))
 
+    # The compositor keeps the window's place to itself; it names the output that shows it, and this
+    # one has no pointer to tell of.
+    for query in ("inner_position", "outer_position"):
+        assert invoke(page, f"plugin:window|{query}") == (True, {"x": 0, "y": 0}), query
+    ok, monitor = invoke(page, "plugin:window|current_monitor")
+    assert ok and monitor["size"] == {"width": 1920, "height": 1080}, monitor
+    assert invoke(page, "plugin:window|cursor_position") == \
+        (False, "the cursor position is not known: the display has no pointer")
+
+
+# The title bar is for a fine pointer, a mouse or the like (the engine's `pointer: fine`): headless
+# weston's seat has no pointer at all, so inside the shell the page shows no bar and keeps no room for
+# one, while its buttons still get their handlers.
+def test_without_a_fine_pointer_the_title_bar_stays_hidden(vorn, weston):
+    app = vorn(env={"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": weston, "DISPLAY": None})
+    page = open_page(app)
+    assert page.evaluate("[document.body.classList.contains('is-shell'), matchMedia('(pointer: fine)').matches,"
+                         " getComputedStyle(document.getElementById('title-bar')).display,"
+                         " getComputedStyle(document.getElementById('app-trigger')).paddingTop]") == \
+        [True, False, "none", "0px"]
+
 
 # --------------------------------------------------------------------------------------------
 # Real input under Wayland: weston's X11 back end runs as a window on the module's X display, and the
@@ -230,3 +251,27 @@ def test_real_pointer_moves_maximises_resizes_and_closes_the_window_under_waylan
     pointer.move_on_screen(*screen.to_screen(shown.x + round(x), shown.y + round(y)))
     app.display.run("xdotool", "click", "1")
     assert second.wait_exit(timeout=30) == 0
+
+
+def test_positions_count_from_the_windows_corner_under_wayland(vorn, weston_x11, profile):
+    socket, output = weston_x11
+    app = vorn(env={"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": socket, "DISPLAY": None})
+    screen = WestonScreen(app.display, output, profile.logs)
+    page = open_page(app)
+    # weston may place the window partly beyond its output's right edge: its left part is enough.
+    shown = screen.wait_page("the page's left part on weston's output",
+                             lambda g: g is not None and g.height == 700 and g.width >= 600)
+    page.evaluate("addEventListener('mousemove', e => window.__at = [e.clientX, e.clientY]), true")
+
+    # The pointer over the page: the shell's answer is where the page sees it, from the window's corner.
+    for x, y in ((300, 200), (560, 450)):
+        screen.pointer.move_on_screen(*screen.to_screen(shown.x + x, shown.y + y))
+        seen = page.wait_for(f"window.__at && window.__at[0] === {x} && window.__at[1] === {y} && window.__at",
+                             timeout=10)
+        assert invoke(page, "plugin:window|cursor_position") == (True, {"x": seen[0], "y": seen[1]})
+    for query in ("inner_position", "outer_position"):
+        assert invoke(page, f"plugin:window|{query}") == (True, {"x": 0, "y": 0}), query
+    ok, monitor = invoke(page, "plugin:window|current_monitor")
+    assert ok and monitor["size"] == {"width": WESTON_SIZE[0], "height": WESTON_SIZE[1]}, monitor
+    ok, monitors = invoke(page, "plugin:window|available_monitors")
+    assert ok and monitors == [monitor], monitors

@@ -14,7 +14,13 @@ using hull::testing::Outcome;
 TEST(WebviewSection, AnswersForTheWebviewThatFillsEachWindow)
 {
     FakeBackend backend;
-    backend.windows["main"] = {.x = 40, .y = 30, .width = 1000, .height = 700, .scale_factor = 2};
+    backend.windows["main"] = {.x = 40,
+                               .y = 30,
+                               .width = 1000,
+                               .height = 700,
+                               .webview_width = 1000,
+                               .webview_height = 700,
+                               .scale = {.device = 2}};
     hull::WebviewSection section(backend);
 
     EXPECT_EQ(call(section, "get_all_webviews", {}).answer->value,
@@ -31,12 +37,19 @@ TEST(WebviewSection, AnswersForTheWebviewThatFillsEachWindow)
     EXPECT_FALSE(call(section, "set_webview_size", {}).handled);
 }
 
+// The web view's size is its own, the page's: the menu bar takes its height from the window's.
 TEST(WebviewSection, PlacesTheWebviewBelowTheMenuBarOfItsWindow)
 {
     FakeBackend backend;
-    backend.windows["main"] = {.width = 1000, .height = 700, .webview_y = 25, .scale_factor = 1.5};
+    backend.windows["main"] = {.width = 1000,
+                               .height = 700,
+                               .webview_y = 25,
+                               .webview_width = 1000,
+                               .webview_height = 675,
+                               .scale = {.device = 2, .page_zoom = 1.25}};
     hull::WebviewSection section(backend);
-    EXPECT_EQ(call(section, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 38}}));
+    EXPECT_EQ(call(section, "webview_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 50}}));
+    EXPECT_EQ(call(section, "webview_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1350}}));
 }
 
 TEST(WebviewSection, TogglesTheInspectorOnlyWhereDeveloperExtrasAreOn)

@@ -67,14 +67,61 @@ TEST(WindowSection, InternalToggleMaximizeActsOnlyOnResizableWindows)
 TEST(WindowSection, AnswersQueriesFromTheWindowsState)
 {
     FakeBackend backend;
-    backend.windows["main"] = {
-        .title = "Vorn", .x = 10, .y = 20, .width = 1000, .height = 700, .scale_factor = 2, .maximized = true};
+    backend.windows["main"] = {.title = "Vorn", .maximized = true};
     hull::WindowSection section(backend);
     EXPECT_EQ(call(section, "title", {}).answer->value, "Vorn");
     EXPECT_EQ(call(section, "is_maximized", {}).answer->value, true);
-    EXPECT_EQ(call(section, "inner_size", {}).answer->value, (hull::Json{{"width", 2000}, {"height", 1400}}));
-    EXPECT_EQ(call(section, "outer_position", {}).answer->value, (hull::Json{{"x", 20}, {"y", 40}}));
     EXPECT_FALSE(call(section, "set_title", {{"title", "x"}}).handled);
+}
+
+// The window's toolkit pixels times the device scale are physical pixels; the page zoom is already in
+// the toolkit's pixels (the window was made larger for it) and only adds to the scale factor.
+TEST(WindowSection, AnswersSizesInPhysicalPixelsAndTheScaleOfThePage)
+{
+    struct Case {
+        const char* desktop;
+        hull::WindowFacts window;
+        double scale_factor;
+        hull::Json size, position;
+    };
+    const std::vector<Case> cases{
+        {"100 %",
+         {.x = 10, .y = 20, .width = 1000, .height = 700},
+         1.0,
+         {{"width", 1000}, {"height", 700}},
+         {{"x", 10}, {"y", 20}}},
+        {"GDK_SCALE=2",
+         {.x = 10, .y = 20, .width = 1000, .height = 700, .scale = {.device = 2}},
+         2.0,
+         {{"width", 2000}, {"height", 1400}},
+         {{"x", 20}, {"y", 40}}},
+        {"Xft.dpi 120",
+         {.x = 10, .y = 20, .width = 1250, .height = 875, .scale = {.page_zoom = 1.25}},
+         1.25,
+         {{"width", 1250}, {"height", 875}},
+         {{"x", 10}, {"y", 20}}},
+        {"Xft.dpi 144",
+         {.x = 10, .y = 20, .width = 1500, .height = 1050, .scale = {.page_zoom = 1.5}},
+         1.5,
+         {{"width", 1500}, {"height", 1050}},
+         {{"x", 10}, {"y", 20}}},
+        {"GDK_SCALE=2, Xft.dpi 144",
+         {.x = 10, .y = 20, .width = 1500, .height = 1050, .scale = {.device = 2, .page_zoom = 1.5}},
+         3.0,
+         {{"width", 3000}, {"height", 2100}},
+         {{"x", 20}, {"y", 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        FakeBackend backend;
+        backend.windows["main"] = c.window;
+        hull::WindowSection section(backend);
+        EXPECT_EQ(call(section, "scale_factor", {}).answer->value, c.scale_factor);
+        for (const char* query : {"inner_size", "outer_size"})
+            EXPECT_EQ(call(section, query, {}).answer->value, c.size) << query;
+        for (const char* query : {"inner_position", "outer_position"})
+            EXPECT_EQ(call(section, query, {}).answer->value, c.position) << query;
+    }
 }
 
 // Two monitors side by side: a plain one on the left with a panel along its top, and one at twice
@@ -85,9 +132,9 @@ std::vector<hull::MonitorFacts> two_monitors()
         {.name = "DP-1",
          .bounds = {0, 0, 1920, 1080},
          .work_area = {0, 32, 1920, 1048},
-         .scale_factor = 1,
+         .scale = {.device = 1},
          .primary = true},
-        {.name = "", .bounds = {1920, 0, 1280, 720}, .work_area = {1920, 0, 1280, 720}, .scale_factor = 2},
+        {.name = "", .bounds = {1920, 0, 1280, 720}, .work_area = {1920, 0, 1280, 720}, .scale = {.device = 2}},
     };
 }
 
@@ -111,6 +158,24 @@ TEST(WindowSection, DescribesTheMonitorsInPhysicalPixels)
     EXPECT_EQ(call(section, "primary_monitor", {}).answer->value, nullptr);
     backend.monitor_list.clear();
     EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array());
+}
+
+// A desktop at 150 % on X11 states 144 dots per inch: monitors keep their pixels, and the scale factor
+// a window on them has is 1.5.
+TEST(WindowSection, AMonitorsScaleFactorHoldsThePageZoom)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    for (hull::MonitorFacts& monitor : backend.monitor_list)
+        monitor.scale.page_zoom = 1.5;
+    hull::WindowSection section(backend);
+    hull::Json left = left_monitor, right = right_monitor;
+    left["scaleFactor"] = 1.5;
+    right["scaleFactor"] = 3.0;
+    EXPECT_EQ(call(section, "available_monitors", {}).answer->value, hull::Json::array({left, right}));
+    EXPECT_EQ(call(section, "monitor_from_point", {{"x", 3840}, {"y", 0}}).answer->value, right);
+    backend.cursor = hull::Point{2000, 10};
+    EXPECT_EQ(call(section, "cursor_position", {}).answer->value, (hull::Json{{"x", 4000}, {"y", 20}}));
 }
 
 TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
@@ -137,6 +202,23 @@ TEST(WindowSection, TheCurrentMonitorShowsTheLargestPartOfTheWindow)
     }
     EXPECT_EQ(call(section, "current_monitor", {{"label", "ghost"}}).answer->value,
               "window not found: no window is labelled `ghost`");
+}
+
+// Under Wayland the window's place is its own corner, which says nothing of the monitor: the monitor
+// is the one the compositor names.
+TEST(WindowSection, AnUnplacedWindowIsOnTheMonitorTheDesktopNames)
+{
+    FakeBackend backend;
+    backend.monitor_list = two_monitors();
+    hull::WindowSection section(backend);
+    const std::vector<std::pair<int, hull::Json>> cases{
+        {1, right_monitor}, {0, left_monitor}, {-1, nullptr}, {2, nullptr}};
+    for (const auto& [shown_on, expected] : cases) {
+        SCOPED_TRACE(shown_on);
+        backend.windows["main"] = {.width = 1000, .height = 700, .placed = false, .shown_on = shown_on};
+        EXPECT_EQ(call(section, "current_monitor", {}).answer->value, expected);
+        EXPECT_EQ(call(section, "inner_position", {}).answer->value, (hull::Json{{"x", 0}, {"y", 0}}));
+    }
 }
 
 TEST(WindowSection, FindsTheMonitorAtAPhysicalPoint)

@@ -12,6 +12,8 @@
 #include "hull/gtk/image_decode.hpp"
 #include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/menu.hpp"
+#include "hull/gtk/page_zoom.hpp"
+#include "hull/gtk/placement.hpp"
 #include "hull/gtk/process.hpp"
 #include "hull/gtk/web_context.hpp"
 #include "hull/gtk/window.hpp"
@@ -147,6 +149,7 @@ public:
         if (!display)
             return list;
         const int count = gdk_display_get_n_monitors(display);
+        const double page_zoom = page_zoom_of(gdk_display_get_default_screen(display));
         for (int i = 0; i < count; ++i) {
             GdkMonitor* monitor = gdk_display_get_monitor(display, i);
             GdkRectangle bounds{}, work_area{};
@@ -157,7 +160,7 @@ public:
                 .name = model ? model : "",
                 .bounds = {bounds.x, bounds.y, bounds.width, bounds.height},
                 .work_area = {work_area.x, work_area.y, work_area.width, work_area.height},
-                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor)),
+                .scale = {gdk_monitor_get_scale_factor(monitor), page_zoom},
                 .primary = gdk_monitor_is_primary(monitor) != FALSE,
             });
         }
@@ -173,6 +176,17 @@ public:
             return std::nullopt;
         Point point;
         gdk_device_get_position(pointer, nullptr, &point.x, &point.y);
+        if (!display_places_windows(display)) {
+            // GTK counts from the corner of the surface the pointer was last over, which holds the
+            // window's content a little inside (its shadow's margin): the answer counts from the
+            // content's corner, where the window's own position is.
+            if (NativeWindow* window = window_last_under(pointer)) {
+                int content_x = 0, content_y = 0;
+                gtk_window_get_position(window->gtk_window(), &content_x, &content_y);
+                point.x -= content_x;
+                point.y -= content_y;
+            }
+        }
         return point;
     }
 
@@ -277,6 +291,19 @@ private:
         case PredefinedItem::quit:
             return;
         }
+    }
+
+    // The window the pointer is over, else the first one; null when there is none.
+    NativeWindow* window_last_under(GdkDevice* pointer)
+    {
+        if (GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr)) {
+            GdkWindow* toplevel = gdk_window_get_toplevel(under);
+            for (const auto& [label, window] : m_windows) {
+                if (gtk_widget_get_window(GTK_WIDGET(window->gtk_window())) == toplevel)
+                    return window.get();
+            }
+        }
+        return m_windows.empty() ? nullptr : m_windows.begin()->second.get();
     }
 
     NativeWindow* find(std::string_view label)

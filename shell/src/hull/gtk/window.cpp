@@ -4,8 +4,10 @@
 #include "hull/gtk/window.hpp"
 
 #include "hull/base/names.hpp"
+#include "hull/desktop/display_scale.hpp"
 #include "hull/gtk/main_loop.hpp"
 #include "hull/gtk/parked_handover.hpp"
+#include "hull/gtk/placement.hpp"
 #include "hull/gtk/policy_decisions.hpp"
 #include "hull/gtk/resize_grips.hpp"
 #include "hull/gtk/rgba_pixbuf.hpp"
@@ -100,6 +102,7 @@ NativeWindow::~NativeWindow()
     stop_receiving_script_messages(m_content_manager.get(), m_route);
     stop_handing_over_parked_bytes(m_webview, m_route);
     m_drag_to_move.reset();
+    m_page_zoom.reset();
     g_signal_handlers_disconnect_by_data(m_webview, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
     if (m_menu_bar)
@@ -156,7 +159,12 @@ void NativeWindow::build_window()
 {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, std::string(m_config.title).c_str());
-    gtk_window_set_default_size(m_window, m_config.width, m_config.height);
+    // The description's size is the page's, in CSS pixels; the engine zooms the page by the desktop's
+    // font resolution, and the window grows with it (see page_zoom.cpp).
+    m_page_zoom = std::make_unique<PageZoomFollower>(m_window);
+    gtk_window_set_default_size(m_window,
+                                toolkit_length(m_config.width, m_page_zoom->page_zoom()),
+                                toolkit_length(m_config.height, m_page_zoom->page_zoom()));
     const Framing framing = choose_framing(m_config, m_window);
     if (framing == Framing::client_side)
         use_client_side_frame(m_window);
@@ -217,7 +225,15 @@ WindowFacts NativeWindow::facts() const
     facts.title = title ? title : "";
     gtk_window_get_position(m_window, &facts.x, &facts.y);
     gtk_window_get_size(m_window, &facts.width, &facts.height);
-    facts.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    facts.webview_width = gtk_widget_get_allocated_width(GTK_WIDGET(m_webview));
+    facts.webview_height = gtk_widget_get_allocated_height(GTK_WIDGET(m_webview));
+    facts.scale = {gtk_widget_get_scale_factor(GTK_WIDGET(m_window)), m_page_zoom->page_zoom()};
+    if (!display_places_windows(gtk_widget_get_display(GTK_WIDGET(m_window)))) {
+        // GTK's position here is only where the content sits in the window's own surface.
+        facts.placed = false;
+        facts.x = facts.y = 0;
+        facts.shown_on = monitor_showing(m_window);
+    }
     facts.maximized = m_state & GDK_WINDOW_STATE_MAXIMIZED;
     facts.minimized = m_state & GDK_WINDOW_STATE_ICONIFIED;
     facts.fullscreen = m_state & GDK_WINDOW_STATE_FULLSCREEN;

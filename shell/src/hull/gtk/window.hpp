@@ -7,6 +7,7 @@
 #include "hull/gtk/drag_to_move.hpp"
 #include "hull/gtk/drop.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
+#include "hull/gtk/page_zoom.hpp"
 #include "hull/gtk/script_messages.hpp"
 
 #include <functional>
@@ -79,6 +80,7 @@ private:
     GdkWindowState m_state = GdkWindowState(0);
     std::unique_ptr<DropTarget> m_drop_target; // while the configuration gives drops to the shell
     std::unique_ptr<DragToMove> m_drag_to_move;
+    std::unique_ptr<PageZoomFollower> m_page_zoom;
 };
 
 } // namespace hull::gtk

@@ -2,8 +2,6 @@
 
 #include "hull/sections/window.hpp"
 
-#include <cmath>
-
 namespace hull {
 namespace {
 
@@ -22,14 +20,16 @@ Result<Json> webview_position(const Invocation& call, Backend& backend)
 {
     HULL_TRY(webview, find_target(call, TargetKind::webview, backend));
     const WindowFacts& facts = webview.facts;
-    return Json{{"x", std::lround(facts.webview_x * facts.scale_factor)},
-                {"y", std::lround(facts.webview_y * facts.scale_factor)}};
+    return physical_point(facts.webview_x, facts.webview_y, facts.scale);
 }
 
+// The web view's own size in physical pixels, the page's: less than the window's inner size by the
+// menu bar, when the window shows one.
 Result<Json> webview_size(const Invocation& call, Backend& backend)
 {
     HULL_TRY(webview, find_target(call, TargetKind::webview, backend));
-    return physical_size(webview.facts);
+    const WindowFacts& facts = webview.facts;
+    return physical_extent(facts.webview_width, facts.webview_height, facts.scale);
 }
 
 Result<Json> toggle_devtools(const Invocation& call, Backend& backend)

@@ -4,30 +4,26 @@
 #include "hull/js/scripts.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace hull {
 namespace {
 
-Json physical_position(const WindowFacts& f)
+Json physical_position(const WindowFacts& f) { return physical_point(f.x, f.y, f.scale); }
+
+// Answers speak of physical pixels: a monitor's rectangle of toolkit pixels times its device scale.
+Json physical_rect(const Rect& rect, const DisplayScale& scale)
 {
-    return {{"x", std::lround(f.x * f.scale_factor)}, {"y", std::lround(f.y * f.scale_factor)}};
+    return {{"position", physical_point(rect.x, rect.y, scale)},
+            {"size", physical_extent(rect.width, rect.height, scale)}};
 }
 
-// Answers speak of physical pixels: a monitor's logical rectangle scaled by its own factor.
-Json physical_rect(const Rect& rect, double scale)
-{
-    const Json position{{"x", std::lround(rect.x * scale)}, {"y", std::lround(rect.y * scale)}};
-    const Json size{{"width", std::lround(rect.width * scale)}, {"height", std::lround(rect.height * scale)}};
-    return {{"position", position}, {"size", size}};
-}
-
+// A monitor's scale factor is the one a window on it has: its device scale times the page zoom.
 Json monitor_json(const MonitorFacts& monitor)
 {
-    Json out = physical_rect(monitor.bounds, monitor.scale_factor);
+    Json out = physical_rect(monitor.bounds, monitor.scale);
     out["name"] = monitor.name.empty() ? Json() : Json(monitor.name);
-    out["workArea"] = physical_rect(monitor.work_area, monitor.scale_factor);
-    out["scaleFactor"] = monitor.scale_factor;
+    out["workArea"] = physical_rect(monitor.work_area, monitor.scale);
+    out["scaleFactor"] = monitor.scale.factor();
     return out;
 }
 
@@ -39,9 +35,14 @@ bool contains(const Rect& rect, double x, double y)
 }
 
 // The monitor that shows the largest part of the window, or none when the window is off every screen.
+// A window that the desktop does not place is on the monitor the desktop names, if any.
 Json current_monitor(const WindowFacts& window, Backend& backend)
 {
     const std::vector<MonitorFacts> monitors = backend.monitors();
+    if (!window.placed) {
+        const bool named = window.shown_on >= 0 && static_cast<std::size_t>(window.shown_on) < monitors.size();
+        return monitor_or_null(named ? &monitors[static_cast<std::size_t>(window.shown_on)] : nullptr);
+    }
     const MonitorFacts* best = nullptr;
     long best_area = 0;
     for (const MonitorFacts& monitor : monitors) {
@@ -76,13 +77,14 @@ Result<Json> primary_monitor(const Invocation&, Backend& backend)
     return monitor_or_null(it == monitors.end() ? nullptr : &*it);
 }
 
-// The point is in physical pixels, as the answers are, so each monitor is compared at its own scale.
+// The point is in physical pixels, as the answers are, so each monitor is compared at its own device
+// scale.
 Result<Json> monitor_from_point(const Invocation& call, Backend& backend)
 {
     HULL_TRY(x, f64_arg(call, "x"));
     HULL_TRY(y, f64_arg(call, "y"));
     for (const MonitorFacts& monitor : backend.monitors()) {
-        if (contains(monitor.bounds, x / monitor.scale_factor, y / monitor.scale_factor))
+        if (contains(monitor.bounds, x / monitor.scale.device, y / monitor.scale.device))
             return monitor_json(monitor);
     }
     return Json();
@@ -93,14 +95,14 @@ Result<Json> cursor_position(const Invocation&, Backend& backend)
     const std::optional<Point> point = backend.cursor_position();
     if (!point)
         return Error{"the cursor position is not known: the display has no pointer"};
-    double scale = 1;
+    DisplayScale scale;
     for (const MonitorFacts& monitor : backend.monitors()) {
         if (contains(monitor.bounds, point->x, point->y)) {
-            scale = monitor.scale_factor;
+            scale = monitor.scale;
             break;
         }
     }
-    return Json{{"x", std::lround(point->x * scale)}, {"y", std::lround(point->y * scale)}};
+    return physical_point(point->x, point->y, scale);
 }
 
 // What a row does with the window its call names: answers a question about its state, or changes it.
@@ -141,7 +143,7 @@ Commands window_commands(Backend& b)
 {
     return {
         {"get_all_windows",          with_backend(b, all_windows)},
-        {"scale_factor",             about(b, [](const WindowFacts& f) { return Json(f.scale_factor); })},
+        {"scale_factor",             about(b, [](const WindowFacts& f) { return Json(f.scale.factor()); })},
         {"inner_position",           about(b, physical_position)},
         {"outer_position",           about(b, physical_position)},
         {"inner_size",               about(b, physical_size)},
@@ -204,9 +206,16 @@ Result<Target> find_target(const Invocation& call, TargetKind kind, Backend& bac
     return Target{std::move(label), std::move(*facts)};
 }
 
-Json physical_size(const WindowFacts& f)
+Json physical_point(int x, int y, const DisplayScale& scale)
 {
-    return {{"width", std::lround(f.width * f.scale_factor)}, {"height", std::lround(f.height * f.scale_factor)}};
+    return {{"x", long{x} * scale.device}, {"y", long{y} * scale.device}};
 }
+
+Json physical_extent(int width, int height, const DisplayScale& scale)
+{
+    return {{"width", long{width} * scale.device}, {"height", long{height} * scale.device}};
+}
+
+Json physical_size(const WindowFacts& f) { return physical_extent(f.width, f.height, f.scale); }
 
 } // namespace hull

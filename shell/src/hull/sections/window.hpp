@@ -33,6 +33,10 @@ struct Target {
 // The window or web view the call names, with its state; target_not_found when there is none.
 [[nodiscard]] Result<Target> find_target(const Invocation& call, TargetKind kind, Backend& backend);
 
+// A point and an extent of toolkit pixels in physical pixels, as {"x", "y"} and {"width", "height"}.
+[[nodiscard]] Json physical_point(int x, int y, const DisplayScale& scale);
+[[nodiscard]] Json physical_extent(int width, int height, const DisplayScale& scale);
+
 // A window's inner size in physical pixels, as {"width", "height"}.
 [[nodiscard]] Json physical_size(const WindowFacts& facts);
 
