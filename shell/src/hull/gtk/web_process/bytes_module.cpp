@@ -32,7 +32,7 @@ constexpr std::uintptr_t large_page_bytes = std::uintptr_t{2} << 20;
 
 // Asks the kernel to back the untouched memory of a new array with large pages. The array's memory
 // is fresh from the engine, and filling it 4 KiB at a time costs far more than copying the bytes
-// into it: 16 MiB took 60 to 130 ms where a copy into memory already touched takes about 1 ms on a
+// into it: 16 MiB took 60 to 150 ms where a copy into memory already touched takes about 1 ms on a
 // loaded machine with 2 cores. The advice only changes how the pages are backed, never what they
 // hold; where the kernel does not take it, the copy is as slow as before and still right.
 void prefer_large_pages(std::uint8_t* data, std::size_t size)
