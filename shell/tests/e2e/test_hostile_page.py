@@ -241,6 +241,44 @@ def test_large_bytes_arrive_whole_both_ways_in_every_document_and_their_channel_
     assert app.is_running()
 
 
+# An answer's large bytes are the page's own array: it may write into every byte of it without
+# changing the next answer of the same pixels. Then it asks for the pixels several times and leaves
+# before the answers arrive.
+OWN_ANSWER = f"""(async () => {{
+  const side = 300;
+  const pixels = new Uint8Array(side * side * 4).map((_, i) => (i * 11 + (i >> 10)) & 255);
+  const expected = {CHECKSUM}(pixels);
+  const rid = await __HULL__.core.invoke('plugin:image|new', {{rgba: pixels, width: side, height: side}});
+  const first = await __HULL__.core.invoke('plugin:image|rgba', {{rid}});
+  const received = {CHECKSUM}(first);
+  first.fill(255);
+  const written = first.every((value) => value === 255);
+  const second = await __HULL__.core.invoke('plugin:image|rgba', {{rid}});
+  const again = {CHECKSUM}(second);
+  const after = [first.length, second.length];
+  window.__rid = rid;
+  return {{ checksums: [received, again, expected], written, after }};
+}})()"""
+
+
+def test_an_answers_bytes_are_the_pages_own_and_a_page_may_leave_while_they_travel(vorn):
+    app = vorn()
+    page = open_shell_page(app)
+    result = page.evaluate(OWN_ANSWER, await_promise=True, timeout=60)
+    expected = result["checksums"][2]
+    assert result["checksums"] == [expected, expected, expected]
+    assert result["written"] is True
+    assert result["after"] == [300 * 300 * 4, 300 * 300 * 4]
+    # Answers on their way to a document that is gone by the time they arrive.
+    page.evaluate("for (let i = 0; i < 4; i += 1) __HULL__.core.invoke('plugin:image|rgba', {rid: window.__rid});"
+                  "window.__left = true; location.reload()")
+    page.wait_for("window.__left === undefined && document.readyState === 'complete' && "
+                  "typeof window.__HULL__ === 'object'", timeout=40)
+    result = page.evaluate(LARGE_ROUND_TRIP, await_promise=True, timeout=60)
+    assert result["checksum"][0] == result["checksum"][1]
+    assert app.is_running()
+
+
 def test_calls_reach_the_shell_in_the_order_they_were_made(page):
     # Images are numbered as the shell receives them. Large pixels wait to be parked through the web
     # process module before their call is posted; the small ones made after must not overtake them.

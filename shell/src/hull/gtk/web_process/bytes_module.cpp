@@ -9,34 +9,61 @@
 // invocation key and handed out once, to their own web view only; what it parked would be its own
 // bytes, for its own web view, within the same limits.
 
+#include "hull/bridge/parked_bytes.hpp"
 #include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
 #include "hull/gtk/handover_file.hpp"
 #include "hull/gtk/memory_file.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <webkit2/webkit-web-extension.h>
 
 namespace {
 
 WebKitWebExtension* the_extension = nullptr;
 
-// The bytes of the reply as a Uint8Array in `context`, or null when it carries none. They are read
-// straight into the array's own memory: the engine keeps a page's array buffers in a region of their
-// own, so it cannot take over the memory file's pages as they are.
+// Memory the kernel hands out in pages of this size when asked to (transparent huge pages): one
+// fault fills 2 MiB where it would fill 4 KiB.
+constexpr std::uintptr_t large_page_bytes = std::uintptr_t{2} << 20;
+
+// Asks the kernel to back the untouched memory of a new array with large pages. The array's memory
+// is fresh from the engine, and filling it 4 KiB at a time costs far more than copying the bytes
+// into it: 16 MiB took 60 to 150 ms where a copy into memory already touched takes about 1 ms on a
+// loaded machine with 2 cores. The advice only changes how the pages are backed, never what they
+// hold; where the kernel does not take it, the copy is as slow as before and still right.
+void prefer_large_pages(std::uint8_t* data, std::size_t size)
+{
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + large_page_bytes - 1) & ~(large_page_bytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(large_page_bytes - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// The bytes of the reply as a Uint8Array in `context`, or null when it carries none. They are copied
+// into the array's own memory: the engine keeps a page's array buffers in a region of their own and
+// ends the web process when asked to make one over memory outside it ("Disabling Primitive gigacage
+// is forbidden"), so the mapped memory file cannot be handed to the page as it is. The file comes
+// from the UI process and is read only when it is a sealed memory file of the size the reply names,
+// no larger than one page may have parked.
 JSCValue* bytes_of(JSCContext* context, WebKitUserMessage* reply)
 {
     const std::optional<hull::gtk::ReceivedFile> received = hull::gtk::received_handover_file(
         webkit_user_message_get_parameters(reply), webkit_user_message_get_fd_list(reply));
-    if (!received)
+    if (!received || received->size > hull::max_page_parked_bytes ||
+        !hull::gtk::is_sealed_memory_file(received->file.get(), received->size))
         return jsc_value_new_null(context);
-    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, received->size);
+    const auto size = static_cast<std::size_t>(received->size);
+    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
     gsize length = 0;
-    auto* data = array ? static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
-    const bool read = data && length == received->size &&
-                      hull::gtk::read_memory_file(received->file.get(), {data, static_cast<std::size_t>(length)});
-    if (!read) {
+    auto* data = array ? static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
+    const bool whole = data && length == size;
+    if (whole)
+        prefer_large_pages(data, size);
+    if (!whole || !hull::gtk::read_memory_file(received->file.get(), {data, size})) {
         g_clear_object(&array);
         return jsc_value_new_null(context);
     }
