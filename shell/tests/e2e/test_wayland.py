@@ -262,6 +262,9 @@ def test_positions_count_from_the_windows_corner_under_wayland(vorn, weston_x11,
     shown = screen.wait_page("the page's left part on weston's output",
                              lambda g: g is not None and g.height == 700 and g.width >= 600)
     page.evaluate("addEventListener('mousemove', e => window.__at = [e.clientX, e.clientY]), true")
+    # The display outlives each test's weston: the pointer may still rest where the test before left it,
+    # inside the new weston's window, which then sees no pointer enter. It enters from outside here.
+    app.display.run("xdotool", "mousemove", "0", "0")
 
     # The pointer over the page: the shell's answer is where the page sees it, from the window's corner.
     for x, y in ((300, 200), (560, 450)):
