@@ -35,7 +35,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
 
-from harness import App, Display, Profile  # noqa: E402
+from harness import App, Display, Profile, status_kib  # noqa: E402
 
 MIB = 1024 * 1024
 MAX_ITEM_BYTES = 64 * MIB
@@ -51,13 +51,6 @@ def png_of_one_colour(size: int) -> bytes:
     ok, data = pixbuf.save_to_bufferv("png", [], [])
     assert ok
     return bytes(data)
-
-
-def status_kib(pid: int, field: str) -> int:
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    raise RuntimeError(f"no {field} in /proc/{pid}/status")
 
 
 def reset_peak(pid: int) -> None:

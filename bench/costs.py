@@ -26,7 +26,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "shell" / "tests" / "e2e"))
 
-from harness import App, Display, Profile  # noqa: E402
+from harness import App, Display, Profile, status_kib  # noqa: E402
 
 TIMED = """(async () => {
   const hull = window.__HULL__;
@@ -76,13 +76,6 @@ CASES = {
         "timed": "await hull.menu.setText(rows[500], 'Changed');",
     },
 }
-
-
-def status_kib(pid: int, field: str) -> int:
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    raise KeyError(field)
 
 
 def run_case(binary: Path, display: Display, name: str) -> dict:

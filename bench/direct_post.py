@@ -26,7 +26,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "shell" / "tests" / "e2e"))
 
-from harness import App, Display, Profile  # noqa: E402
+from harness import App, Display, Profile, status_kib  # noqa: E402
 
 VALUES = {
     "128 MiB string": "'x'.repeat(128 * 1024 * 1024)",
@@ -38,13 +38,6 @@ POST = """setTimeout(() => {
   window.__posted = typeof handler;
   if (handler) handler.postMessage(%s).catch(() => {});
 }, 0)"""
-
-
-def status_kib(pid: int, field: str) -> int:
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    raise KeyError(field)
 
 
 def run_case(binary: Path, display: Display, value: str, world: str) -> dict:

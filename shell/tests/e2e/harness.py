@@ -482,6 +482,14 @@ def _parse_xprop(output: str, atom: str) -> Optional[str]:
 # Profile and App
 
 
+def status_kib(pid: int, field: str) -> int:
+    """A field in KiB of /proc/<pid>/status, such as VmRSS or VmHWM (the peak since clear_refs 5)."""
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    raise KeyError(field)
+
+
 class Profile:
     """Home and XDG folders for one test. Reuse one Profile across launches to test persistence.
 

@@ -23,7 +23,7 @@ import pytest
 from fixtures.module_app import invoke, module_app, open_shell_page, outcome
 from fixtures.number_page import STAGE as NUMBER_STAGE
 from fixtures.number_page import NumberPage
-from harness import Profile, WaitTimeout, wait_until
+from harness import Profile, WaitTimeout, status_kib, wait_until
 from lifecycle import STAGE
 
 GREETING = "Hello, x! You've been greeted from C++!"
@@ -455,13 +455,6 @@ POSTS_PAST_THE_TRANSPORT = """setTimeout(() => {
     !offered.dispatchEvent(new CustomEvent('hull-world-call', {cancelable: true, detail})));
   window.__pastTheTransport = {handler: typeof handler, linked, carried};
 }, 0)"""
-
-
-def status_kib(pid: int, field: str) -> int:
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    raise KeyError(field)
 
 
 def test_what_page_script_posts_past_the_transport_costs_the_shell_nothing(vorn):
