@@ -117,7 +117,7 @@ MenuWidgets::~MenuWidgets()
 GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
 {
     GtkWidget* bar = gtk_menu_bar_new();
-    remember(menu, bar, true, window, accelerators);
+    remember(menu, bar, Shown::Kind::shell, window, accelerators);
     fill(bar, *menu, window, accelerators);
     return bar;
 }
@@ -141,7 +141,7 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
 
     GtkWidget* popup = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(popup), accelerators);
-    remember(menu, popup, true, window, accelerators);
+    remember(menu, popup, Shown::Kind::shell, window, accelerators);
     fill(popup, *menu, window, accelerators);
     gtk_widget_show_all(popup);
     gtk_menu_attach_to_widget(GTK_MENU(popup), over, nullptr);
@@ -173,7 +173,7 @@ void MenuWidgets::changed(const MenuNode& node)
         if (found == m_shown.end())
             continue;
         const Shown shown = found->second;
-        if (!shown.is_shell) {
+        if (shown.kind == Shown::Kind::item) {
             show_state(shown);
             refit_open_menu(gtk_widget_get_parent(widget));
             continue;
@@ -302,26 +302,26 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
         item = gtk_menu_item_new_with_mnemonic(node->text.c_str());
         break;
     }
-    remember(node, item, false, window, accelerators);
+    remember(node, item, Shown::Kind::item, window, accelerators);
     if (node->type == MenuKind::submenu) {
         GtkWidget* submenu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
-        remember(node, submenu, true, window, accelerators);
+        remember(node, submenu, Shown::Kind::shell, window, accelerators);
         fill(submenu, *node, window, accelerators);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     }
-    show_state(Shown{node.get(), item, false, window, accelerators});
+    show_state(Shown{node.get(), item, Shown::Kind::item, window, accelerators});
     connect_member<&MenuWidgets::on_activate>(item, "activate", this);
     return item;
 }
 
-void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, bool is_shell, const std::string& window,
+void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, Shown::Kind kind, const std::string& window,
                            GtkAccelGroup* accelerators)
 {
     // Every widget holds its node, a submenu's list of items as much as its row: the page may close the
     // submenu's id and take it out of its menu while the submenu is open.
     attach_node(widget, node);
-    m_shown.emplace(widget, Shown{node.get(), widget, is_shell, window, accelerators});
+    m_shown.emplace(widget, Shown{node.get(), widget, kind, window, accelerators});
     m_widgets_of.emplace(node.get(), widget);
     connect_member<&MenuWidgets::on_destroy>(widget, "destroy", this);
 }

@@ -46,9 +46,13 @@ public:
 private:
     // A widget this object built for a node: an item, or a menu shell that lists a node's items.
     struct Shown {
+        // The row of an item in its menu, or the shell that lists a node's items (a menu bar, a pop-up,
+        // a submenu).
+        enum class Kind { item, shell };
+
         const MenuNode* node;
         GtkWidget* widget;
-        bool is_shell;
+        Kind kind;
         std::string window;
         GtkAccelGroup* accelerators;
     };
@@ -63,7 +67,7 @@ private:
                            const std::vector<std::size_t>& new_at);
     [[nodiscard]] GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node, const std::string& window,
                                          GtkAccelGroup* accelerators);
-    void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, bool is_shell, const std::string& window,
+    void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, Shown::Kind kind, const std::string& window,
                   GtkAccelGroup* accelerators);
     void show_state(const Shown& shown);
 
