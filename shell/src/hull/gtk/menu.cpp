@@ -19,6 +19,11 @@ namespace {
 
 constexpr const char* node_key = "hull-menu-node";
 
+// How long one turn of the main loop spends building rows, in µs. GTK takes 15 to 40 µs to make a menu
+// item, so a menu of 50,000 items is built over a few hundred turns, and the window keeps answering
+// and painting between them.
+constexpr gint64 slice_us = 4000;
+
 using NodePtr = std::shared_ptr<MenuNode>;
 
 const NodePtr* node_of(GtkWidget* widget)
@@ -112,13 +117,15 @@ MenuWidgets::~MenuWidgets()
     // The widgets may outlive this object (GTK destroys windows later); they must not call back.
     for (const auto& [widget, shown] : m_shown)
         g_signal_handlers_disconnect_by_data(widget, this);
+    if (m_build_source != 0)
+        g_source_remove(m_build_source);
 }
 
 GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
 {
     GtkWidget* bar = gtk_menu_bar_new();
     remember(menu, bar, Shown::Kind::shell, window, accelerators);
-    fill(bar, *menu, window, accelerators);
+    update_items(m_shown.at(bar));
     return bar;
 }
 
@@ -142,7 +149,7 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
     GtkWidget* popup = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(popup), accelerators);
     remember(menu, popup, Shown::Kind::shell, window, accelerators);
-    fill(popup, *menu, window, accelerators);
+    update_items(m_shown.at(popup));
     gtk_widget_show_all(popup);
     gtk_menu_attach_to_widget(GTK_MENU(popup), over, nullptr);
     // Closed (an item chosen, a click elsewhere, Escape): gone once the chosen item has been activated,
@@ -192,92 +199,116 @@ void MenuWidgets::update_items(const Shown& shell)
     };
     // Rows whose item left the menu go. An item is in one menu at most, so its parent tells at once
     // whether its row stays.
-    bool changed = false;
+    bool removed = false;
     std::erase_if(rows, [&](GtkWidget* row) {
         const MenuNode* node = node_of_row(row);
         if (node && node->parent() == shell.node)
             return false;
         gtk_widget_destroy(row);
-        changed = true;
+        removed = true;
         return true;
     });
-    // The rows that stay keep their order, since one change either adds items or takes them out. Going
-    // down both lists, a wanted item that is not the next row gets a row built for it; a row met out of
-    // order is built anew as well. Each row is shown before it joins the shell (see fill).
-    std::unordered_set<const MenuNode*> rebuilt;
-    std::vector<GtkWidget*> final_rows; // the rows in the wanted order
-    final_rows.reserve(wanted.size());
-    std::vector<std::size_t> new_at; // where the new rows go, in order
+    // The rows that stay keep their order, since one change either adds items or takes them out, and
+    // the rows still being built are missing in order too. Going down both lists, a wanted item that
+    // is not the next row is missing; a row met out of order is not kept, and its item is built anew.
+    Build plan;
+    plan.built.assign(wanted.size(), 0);
+    std::unordered_set<const MenuNode*> displaced;
     std::size_t next_row = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        while (next_row < rows.size() && rebuilt.contains(node_of_row(rows[next_row])))
+        while (next_row < rows.size() && displaced.contains(node_of_row(rows[next_row])))
             ++next_row;
-        if (next_row < rows.size() && node_of_row(rows[next_row]) == wanted[i].get()) {
-            final_rows.push_back(rows[next_row++]);
+        if (next_row == rows.size())
+            break; // no rows are left to keep: the rest are all missing
+        if (node_of_row(rows[next_row]) == wanted[i].get()) {
+            plan.built[i] = 1;
+            rows[next_row++] = nullptr;
+            ++plan.rows_before;
             continue;
         }
-        // The item's row comes later, out of order: it goes, and is built here anew.
-        rebuilt.insert(wanted[i].get());
-        GtkWidget* widget = item_widget(wanted[i], shell.window, shell.accelerators);
-        gtk_widget_show_all(widget);
-        final_rows.push_back(widget);
-        new_at.push_back(i);
-        changed = true;
+        displaced.insert(wanted[i].get());
     }
     for (GtkWidget* row : rows) {
-        if (rebuilt.contains(node_of_row(row)))
+        if (row) {
             gtk_widget_destroy(row);
+            removed = true;
+        }
     }
-    place_rows(GTK_MENU_SHELL(shell.widget), final_rows, new_at);
-    if (changed)
+    plan.next = wanted.size();
+
+    m_builds.insert_or_assign(shell.widget, std::move(plan));
+    // The first slice is built at once, so a short menu, or a change of a few rows, is on screen by the
+    // end of the call that made it.
+    const bool outermost = m_slice_end == 0;
+    if (outermost)
+        m_slice_end = g_get_monotonic_time() + slice_us;
+    const bool done = build_rows(shell.widget);
+    if (outermost)
+        m_slice_end = 0;
+    if (done)
+        m_builds.erase(shell.widget);
+    else if (m_build_source == 0)
+        m_build_source = g_idle_add(member_callback<&MenuWidgets::on_build_turn>(), this);
+    if (removed)
         refit_open_menu(shell.widget);
 }
 
-void MenuWidgets::place_rows(GtkMenuShell* shell, const std::vector<GtkWidget*>& rows,
-                             const std::vector<std::size_t>& new_at)
+bool MenuWidgets::build_rows(GtkWidget* shell)
 {
-    if (new_at.empty())
-        return;
-    // GTK keeps a shell's rows in a list that it walks from the top to the place of each insertion, so
-    // putting the new rows in their places costs the sum of those places: n rows appended one after
-    // another cost n²/2 steps. Taking the rows that stay out and putting every row back at the top,
-    // last first, costs a step each, but moving a row costs about as much as a thousand steps of the
-    // walk (measured). Whichever is cheaper is done, so a change never costs more than a thousand
-    // steps per row of the menu.
-    constexpr std::uint64_t steps_per_moved_row = 1000;
-    std::uint64_t walk = 0;
-    for (std::size_t place : new_at)
-        walk += place;
-    const std::uint64_t kept = rows.size() - new_at.size();
-    if (walk <= kept * steps_per_moved_row) {
-        for (std::size_t place : new_at)
-            gtk_menu_shell_insert(shell, rows[place], static_cast<int>(place));
-        return;
+    const auto found = m_builds.find(shell);
+    const auto shown = m_shown.find(shell);
+    if (found == m_builds.end() || shown == m_shown.end())
+        return true;
+    // The entry stays where it is while the map grows (only erasing it moves it): building the row of a
+    // submenu adds an entry for the submenu's own rows.
+    Build& build = found->second;
+    const Shown& owner = shown->second;
+    const std::vector<NodePtr>& items = owner.node->items();
+    if (items.size() != build.built.size())
+        return true; // not what the plan was made for: the change that did it plans anew
+    bool added = false;
+    while (build.next > 0) {
+        const std::size_t i = build.next - 1;
+        if (build.built[i]) {
+            --build.rows_before;
+            --build.next;
+            continue;
+        }
+        if (g_get_monotonic_time() >= m_slice_end)
+            break;
+        // The row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
+        // row after it.
+        GtkWidget* row = item_widget(items[i], owner.window, owner.accelerators);
+        gtk_widget_show_all(row);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(build.rows_before));
+        build.built[i] = 1;
+        --build.next;
+        added = true;
     }
-    std::vector<GObjectPtr<GtkWidget>> held;
-    held.reserve(rows.size());
-    for (GtkWidget* row : rows)
-        held.push_back(take_ref(row));
-    // The rows that stay are taken out from the top, where GTK finds each at once.
-    for (GtkWidget* row : rows) {
-        if (gtk_widget_get_parent(row) == GTK_WIDGET(shell))
-            gtk_container_remove(GTK_CONTAINER(shell), row);
-    }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        gtk_menu_shell_insert(shell, *row, 0);
+    if (added)
+        refit_open_menu(shell);
+    return build.next == 0;
 }
 
-void MenuWidgets::fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators)
+gboolean MenuWidgets::on_build_turn()
 {
-    // Each row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
-    // row after it, n² steps for a menu of n. And the rows join at the top, last first, where GTK
-    // puts each at once (see place_rows).
-    const std::vector<NodePtr>& items = holder.items();
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        GtkWidget* widget = item_widget(*item, window, accelerators);
-        gtk_widget_show_all(widget);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), widget, 0);
+    // Building a row may add shells to build (its submenu), so the shells are taken from a copy.
+    std::vector<GtkWidget*> shells;
+    shells.reserve(m_builds.size());
+    for (const auto& [shell, build] : m_builds)
+        shells.push_back(shell);
+    m_slice_end = g_get_monotonic_time() + slice_us;
+    for (GtkWidget* shell : shells) {
+        if (g_get_monotonic_time() >= m_slice_end)
+            break;
+        if (build_rows(shell))
+            m_builds.erase(shell);
     }
+    m_slice_end = 0;
+    if (!m_builds.empty())
+        return G_SOURCE_CONTINUE;
+    m_build_source = 0;
+    return G_SOURCE_REMOVE;
 }
 
 GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& window, GtkAccelGroup* accelerators)
@@ -307,7 +338,7 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
         GtkWidget* submenu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
         remember(node, submenu, Shown::Kind::shell, window, accelerators);
-        fill(submenu, *node, window, accelerators);
+        update_items(m_shown.at(submenu));
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     }
     show_state(Shown{node.get(), item, Shown::Kind::item, window, accelerators});
@@ -368,6 +399,8 @@ void MenuWidgets::on_activate(GtkMenuItem* item)
 
 void MenuWidgets::on_destroy(GtkWidget* widget)
 {
+    m_builds.erase(widget); // rows are built for a shell only while it is there
+
     const auto shown = m_shown.find(widget);
     if (shown == m_shown.end())
         return;
