@@ -24,6 +24,9 @@ constexpr const char* node_key = "hull-menu-node";
 // and painting between them.
 constexpr gint64 slice_us = 4000;
 
+// The rows of a menu built first, from the top: more than a screen shows at once.
+constexpr std::size_t first_rows = 100;
+
 using NodePtr = std::shared_ptr<MenuNode>;
 
 const NodePtr* node_of(GtkWidget* widget)
@@ -76,8 +79,18 @@ void refit_open_menu(GtkWidget* shell)
         GtkRequisition natural;
         gtk_widget_get_preferred_size(GTK_WIDGET(menu), nullptr, &natural);
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(menu));
-        if (GdkWindow* surface = gtk_widget_get_window(toplevel))
+        if (GdkWindow* surface = gtk_widget_get_window(toplevel)) {
+            // A menu is never larger than its monitor: GTK scrolls a longer one. Asked for more, the
+            // window would show at that size until the menu is placed again, once for each slice of a
+            // long menu's rows that is built while it is open.
+            if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface)) {
+                GdkRectangle area;
+                gdk_monitor_get_workarea(monitor, &area);
+                natural.width = std::min(natural.width, area.width);
+                natural.height = std::min(natural.height, area.height);
+            }
             gdk_window_resize(surface, natural.width, natural.height);
+        }
         gtk_window_resize(GTK_WINDOW(toplevel), natural.width, natural.height);
         gtk_menu_reposition(menu);
     });
@@ -267,27 +280,39 @@ bool MenuWidgets::build_rows(GtkWidget* shell)
     if (items.size() != build.built.size())
         return true; // not what the plan was made for: the change that did it plans anew
     bool added = false;
-    while (build.next > 0) {
-        const std::size_t i = build.next - 1;
-        if (build.built[i]) {
-            --build.rows_before;
-            --build.next;
-            continue;
-        }
-        if (g_get_monotonic_time() >= m_slice_end)
-            break;
+    const auto add_row = [&](std::size_t item, std::size_t place) {
         // The row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
         // row after it.
-        GtkWidget* row = item_widget(items[i], owner.window, owner.accelerators);
+        GtkWidget* row = item_widget(items[item], owner.window, owner.accelerators);
         gtk_widget_show_all(row);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(build.rows_before));
-        build.built[i] = 1;
-        --build.next;
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(place));
+        build.built[item] = 1;
         added = true;
+    };
+    while (build.front < build.next && build.rows_before_front < first_rows) {
+        if (!build.built[build.front]) {
+            if (g_get_monotonic_time() >= m_slice_end)
+                break;
+            add_row(build.front, build.rows_before_front);
+            ++build.rows_before;
+        }
+        ++build.rows_before_front;
+        ++build.front;
+    }
+    while (build.next > build.front && build.rows_before_front >= first_rows) {
+        const std::size_t i = build.next - 1;
+        if (!build.built[i]) {
+            if (g_get_monotonic_time() >= m_slice_end)
+                break;
+            add_row(i, build.rows_before);
+            ++build.rows_before;
+        }
+        --build.rows_before;
+        --build.next;
     }
     if (added)
         refit_open_menu(shell);
-    return build.next == 0;
+    return build.front == build.next;
 }
 
 gboolean MenuWidgets::on_build_turn()

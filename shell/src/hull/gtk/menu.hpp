@@ -77,13 +77,17 @@ private:
     void on_activate(GtkMenuItem* item);
     void on_destroy(GtkWidget* widget);
 
-    // The rows a shell is still to gain. Rows are built from the last missing one backward, each put in
-    // at the place of its gap, so a menu built from empty puts every row at the top, where GTK puts it
-    // at once: GTK walks its list of a shell's rows from the top to the place of each insertion.
+    // The rows a shell is still to gain. The first rows of the menu come first, so that a menu opened
+    // meanwhile shows its top as it will stay; the rest are built from the last missing one backward,
+    // each put in at the place of its gap. GTK walks its list of a shell's rows from the top to the
+    // place of each insertion, so a row put in after the first few, or at the end of a long list,
+    // would cost the whole walk: built backward, every row goes in just after those first few.
     struct Build {
-        std::vector<char> built;     // for each item of the shell's node, in order: whether its row is in
-        std::size_t next = 0;        // the items from here on are done with
-        std::size_t rows_before = 0; // rows in the shell for the items before `next`
+        std::vector<char> built;           // for each item of the shell's node, in order: whether its row is in
+        std::size_t front = 0;             // the items before it are done with...
+        std::size_t rows_before_front = 0; // ...and have this many rows
+        std::size_t next = 0;              // the items from here on are done with
+        std::size_t rows_before = 0;       // rows in the shell for the items before `next`
     };
 
     Actions m_actions;
