@@ -205,51 +205,49 @@ void MenuWidgets::changed(const MenuNode& node)
 void MenuWidgets::update_items(const Shown& shell)
 {
     const std::vector<std::shared_ptr<MenuNode>>& wanted = shell.node->items();
-    std::vector<GtkWidget*> rows = rows_of(shell.widget);
-    const auto node_of_row = [](GtkWidget* row) -> const MenuNode* {
-        const NodePtr* node = node_of(row);
-        return node ? node->get() : nullptr;
-    };
-    // Rows whose item left the menu go. An item is in one menu at most, so its parent tells at once
-    // whether its row stays.
-    bool removed = false;
-    std::erase_if(rows, [&](GtkWidget* row) {
-        const MenuNode* node = node_of_row(row);
-        if (node && node->parent() == shell.node)
-            return false;
-        gtk_widget_destroy(row);
-        removed = true;
-        return true;
-    });
+    // The entry stays where it is while the map grows (only erasing it moves it): building the row of a
+    // submenu adds an entry for the submenu's own rows.
+    ShellRows& rows = m_rows[shell.widget];
     // The rows that stay keep their order, since one change either adds items or takes them out, and
-    // the rows still being built are missing in order too. Going down both lists, a wanted item that
-    // is not the next row is missing; a row met out of order is not kept, and its item is built anew.
-    Build plan;
-    plan.built.assign(wanted.size(), 0);
+    // the rows still being built are missing in order too. Going down both lists: a row whose item
+    // left the menu goes (an item is in one menu at most, so its parent tells at once); a wanted item
+    // that is not the next row is missing; a row met out of order goes, and its item is built anew.
+    std::vector<char> built(wanted.size(), 0);
+    std::size_t kept = 0;
+    bool removed = false;
     std::unordered_set<const MenuNode*> displaced;
-    std::size_t next_row = 0;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        while (next_row < rows.size() && displaced.contains(node_of_row(rows[next_row])))
-            ++next_row;
-        if (next_row == rows.size())
-            break; // no rows are left to keep: the rest are all missing
-        if (node_of_row(rows[next_row]) == wanted[i].get()) {
-            plan.built[i] = 1;
-            rows[next_row++] = nullptr;
-            ++plan.rows_before;
-            continue;
-        }
-        displaced.insert(wanted[i].get());
-    }
-    for (GtkWidget* row : rows) {
-        if (row) {
-            gtk_widget_destroy(row);
+    std::size_t row = 0;
+    const auto next_row = [&] {
+        while (row < rows.items.size() && !rows.built[row])
+            ++row;
+        return row < rows.items.size();
+    };
+    for (std::size_t i = 0; i < wanted.size() && next_row(); ++i) {
+        while (next_row() && rows.items[row] != wanted[i].get() &&
+               (rows.items[row]->parent() != shell.node || displaced.contains(rows.items[row]))) {
+            destroy_row(shell.widget, rows.items[row++]);
             removed = true;
         }
+        if (row < rows.items.size() && rows.items[row] == wanted[i].get()) {
+            built[i] = 1;
+            ++kept;
+            ++row;
+        } else {
+            displaced.insert(wanted[i].get());
+        }
     }
-    plan.next = wanted.size();
+    while (next_row()) {
+        destroy_row(shell.widget, rows.items[row++]);
+        removed = true;
+    }
 
-    m_builds.insert_or_assign(shell.widget, std::move(plan));
+    rows.items.resize(wanted.size());
+    std::transform(wanted.begin(), wanted.end(), rows.items.begin(), [](const NodePtr& item) { return item.get(); });
+    rows.built = std::move(built);
+    rows.front = 0;
+    rows.rows_before_front = 0;
+    rows.next = wanted.size();
+    rows.rows_before = kept;
     // The first slice is built at once, so a short menu, or a change of a few rows, is on screen by the
     // end of the call that made it.
     const bool outermost = m_slice_end == 0;
@@ -258,26 +256,38 @@ void MenuWidgets::update_items(const Shown& shell)
     const bool done = build_rows(shell.widget);
     if (outermost)
         m_slice_end = 0;
-    if (done)
-        m_builds.erase(shell.widget);
-    else if (m_build_source == 0)
-        m_build_source = g_idle_add(member_callback<&MenuWidgets::on_build_turn>(), this);
+    if (done) {
+        m_building.erase(shell.widget);
+    } else {
+        m_building.insert(shell.widget);
+        if (m_build_source == 0)
+            m_build_source = g_idle_add(member_callback<&MenuWidgets::on_build_turn>(), this);
+    }
     if (removed)
         refit_open_menu(shell.widget);
 }
 
+void MenuWidgets::destroy_row(GtkWidget* shell, const MenuNode* item)
+{
+    const auto [first, last] = m_widgets_of.equal_range(item);
+    for (auto it = first; it != last; ++it) {
+        if (gtk_widget_get_parent(it->second) == shell) {
+            gtk_widget_destroy(it->second); // which takes it out of m_widgets_of
+            return;
+        }
+    }
+}
+
 bool MenuWidgets::build_rows(GtkWidget* shell)
 {
-    const auto found = m_builds.find(shell);
+    const auto found = m_rows.find(shell);
     const auto shown = m_shown.find(shell);
-    if (found == m_builds.end() || shown == m_shown.end())
+    if (found == m_rows.end() || shown == m_shown.end())
         return true;
-    // The entry stays where it is while the map grows (only erasing it moves it): building the row of a
-    // submenu adds an entry for the submenu's own rows.
-    Build& build = found->second;
+    ShellRows& build = found->second;
     const Shown& owner = shown->second;
     const std::vector<NodePtr>& items = owner.node->items();
-    if (items.size() != build.built.size())
+    if (items.size() != build.items.size())
         return true; // not what the plan was made for: the change that did it plans anew
     bool added = false;
     const auto add_row = [&](std::size_t item, std::size_t place) {
@@ -312,25 +322,22 @@ bool MenuWidgets::build_rows(GtkWidget* shell)
     }
     if (added)
         refit_open_menu(shell);
-    return build.front == build.next;
+    return build.complete();
 }
 
 gboolean MenuWidgets::on_build_turn()
 {
     // Building a row may add shells to build (its submenu), so the shells are taken from a copy.
-    std::vector<GtkWidget*> shells;
-    shells.reserve(m_builds.size());
-    for (const auto& [shell, build] : m_builds)
-        shells.push_back(shell);
+    const std::vector<GtkWidget*> shells(m_building.begin(), m_building.end());
     m_slice_end = g_get_monotonic_time() + slice_us;
     for (GtkWidget* shell : shells) {
         if (g_get_monotonic_time() >= m_slice_end)
             break;
-        if (build_rows(shell))
-            m_builds.erase(shell);
+        if (m_building.contains(shell) && build_rows(shell))
+            m_building.erase(shell);
     }
     m_slice_end = 0;
-    if (!m_builds.empty())
+    if (!m_building.empty())
         return G_SOURCE_CONTINUE;
     m_build_source = 0;
     return G_SOURCE_REMOVE;
@@ -424,7 +431,9 @@ void MenuWidgets::on_activate(GtkMenuItem* item)
 
 void MenuWidgets::on_destroy(GtkWidget* widget)
 {
-    m_builds.erase(widget); // rows are built for a shell only while it is there
+    // Rows are kept and built for a shell only while it is there.
+    m_rows.erase(widget);
+    m_building.erase(widget);
 
     const auto shown = m_shown.find(widget);
     if (shown == m_shown.end())

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hull::gtk {
@@ -77,25 +78,34 @@ private:
     void on_activate(GtkMenuItem* item);
     void on_destroy(GtkWidget* widget);
 
-    // The rows a shell is still to gain. The first rows of the menu come first, so that a menu opened
-    // meanwhile shows its top as it will stay; the rest are built from the last missing one backward,
-    // each put in at the place of its gap. GTK walks its list of a shell's rows from the top to the
-    // place of each insertion, so a row put in after the first few, or at the end of a long list,
-    // would cost the whole walk: built backward, every row goes in just after those first few.
-    struct Build {
-        std::vector<char> built;           // for each item of the shell's node, in order: whether its row is in
-        std::size_t front = 0;             // the items before it are done with...
-        std::size_t rows_before_front = 0; // ...and have this many rows
-        std::size_t next = 0;              // the items from here on are done with
-        std::size_t rows_before = 0;       // rows in the shell for the items before `next`
+    // The rows of a shell, kept beside it so that a change is matched against plain lists and not
+    // against the widgets: in a menu of 50,000 rows, looking up each row's item cost 70 ms a change.
+    // The rows are those of `items` that are `built`, in order; the others are still to come. The
+    // first rows of the menu come first, so that a menu opened meanwhile shows its top as it will
+    // stay; the rest are built from the last missing one backward, each put in at the place of its gap.
+    // GTK walks its list of a shell's rows from the top to the place of each insertion, so a row put in
+    // at the end of a long list would cost the whole walk: built backward, every row goes in just
+    // after those first few.
+    struct ShellRows {
+        std::vector<const MenuNode*> items; // the node's items when the rows were last planned
+        std::vector<char> built;            // for each of `items`: whether its row is in the shell
+        std::size_t front = 0;              // the items before it are done with...
+        std::size_t rows_before_front = 0;  // ...and have this many rows
+        std::size_t next = 0;               // the items from here on are done with
+        std::size_t rows_before = 0;        // rows in the shell for the items before `next`
+
+        [[nodiscard]] bool complete() const { return front == next; }
     };
+    // Takes the row of `item` out of `shell`.
+    void destroy_row(GtkWidget* shell, const MenuNode* item);
 
     Actions m_actions;
     // Every widget built and not yet destroyed, and the widgets of each node.
     std::unordered_map<GtkWidget*, Shown> m_shown;
     std::unordered_multimap<const MenuNode*, GtkWidget*> m_widgets_of;
-    std::unordered_map<GtkWidget*, Build> m_builds; // shells with rows still to build
-    guint m_build_source = 0;                       // on_build_turn's, while m_builds has any
+    std::unordered_map<GtkWidget*, ShellRows> m_rows; // of every shell built
+    std::unordered_set<GtkWidget*> m_building;        // the shells with rows still to build
+    guint m_build_source = 0;                         // on_build_turn's, while m_building has any
     // When the slice of rows being built in this turn ends (monotonic µs); 0 outside of a slice. A
     // submenu built with its row takes from the same slice.
     gint64 m_slice_end = 0;
