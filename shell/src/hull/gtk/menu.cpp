@@ -216,6 +216,8 @@ void MenuWidgets::update_items(const Shown& shell)
     std::size_t kept = 0;
     bool removed = false;
     std::unordered_set<const MenuNode*> displaced;
+    // Each of `rows.items` that is built has its row, which holds the item: a row goes only here or with
+    // its shell. So reading the parent of a row's item is safe.
     std::size_t row = 0;
     const auto next_row = [&] {
         while (row < rows.items.size() && !rows.built[row])
@@ -287,10 +289,14 @@ bool MenuWidgets::build_rows(GtkWidget* shell)
     ShellRows& build = found->second;
     const Shown& owner = shown->second;
     const std::vector<NodePtr>& items = owner.node->items();
+    // Every change of the node's items plans the rows anew at once, so the items are those planned for;
+    // were they not, building on would put rows in the wrong places, and the next change plans anew.
     if (items.size() != build.items.size())
-        return true; // not what the plan was made for: the change that did it plans anew
+        return true;
     bool added = false;
     const auto add_row = [&](std::size_t item, std::size_t place) {
+        if (items[item].get() != build.items[item])
+            return false;
         // The row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
         // row after it.
         GtkWidget* row = item_widget(items[item], owner.window, owner.accelerators);
@@ -298,23 +304,29 @@ bool MenuWidgets::build_rows(GtkWidget* shell)
         gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(place));
         build.built[item] = 1;
         added = true;
+        return true;
     };
-    while (build.front < build.next && build.rows_before_front < first_rows) {
+    bool planned = true;
+    while (planned && build.front < build.next && build.rows_before_front < first_rows) {
         if (!build.built[build.front]) {
             if (g_get_monotonic_time() >= m_slice_end)
                 break;
-            add_row(build.front, build.rows_before_front);
+            planned = add_row(build.front, build.rows_before_front);
+            if (!planned)
+                break;
             ++build.rows_before;
         }
         ++build.rows_before_front;
         ++build.front;
     }
-    while (build.next > build.front && build.rows_before_front >= first_rows) {
+    while (planned && build.next > build.front && build.rows_before_front >= first_rows) {
         const std::size_t i = build.next - 1;
         if (!build.built[i]) {
             if (g_get_monotonic_time() >= m_slice_end)
                 break;
-            add_row(i, build.rows_before);
+            planned = add_row(i, build.rows_before);
+            if (!planned)
+                break;
             ++build.rows_before;
         }
         --build.rows_before;
@@ -322,7 +334,7 @@ bool MenuWidgets::build_rows(GtkWidget* shell)
     }
     if (added)
         refit_open_menu(shell);
-    return build.complete();
+    return !planned || build.complete();
 }
 
 gboolean MenuWidgets::on_build_turn()
