@@ -8,6 +8,7 @@ hears chosen items through window.__HULL__.menu.onChosen, which records them in 
 from __future__ import annotations
 
 import json
+import subprocess
 import time
 from pathlib import Path
 
@@ -299,3 +300,109 @@ def test_predefined_window_items_maximise_minimise_show_about_and_close(vorn):
 
     choose(app, page, "close_window")
     assert app.wait_exit(timeout=30) == 0
+
+
+ROWS_READER = Path(__file__).parent / "fixtures" / "atspi_menu_rows.py"
+# Enough rows that the shell builds them over many turns of its main loop, few enough to read them all
+# through AT-SPI in a few seconds.
+LONG = 3000
+# What a reader sees of the rows the test inserts: a submenu of one row, and a plain item.
+INSERTED = {"nested": ["Nested", "menu", 1, True], "plain": ["Plain", "menu item", 0, True]}
+
+
+def menu_rows(app, entry: str) -> list | None:
+    """The rows of the submenu of the window menu bar's entry `entry`, as a screen reader reads them:
+    [text, role, rows of its own submenu, sensitive] each."""
+    done = subprocess.run(["/usr/bin/python3", str(ROWS_READER), entry], env=app.environment(),
+                          capture_output=True, text=True, timeout=120, check=True)
+    return json.loads(done.stdout)
+
+
+def test_a_long_submenu_of_the_bar_gains_every_row_in_order_and_follows_changes_sent_meanwhile(vorn, tmp_path: Path):
+    app = vorn(env={"NO_AT_BRIDGE": "0"})
+    page = open_shell_page(app)
+    listen(page)
+    # The changes are sent with the append, without waiting for it: they reach the shell while most of
+    # the rows are still to be built, rows built already and rows not built yet alike.
+    changes = [("remove_at", 0), ("remove_at", LONG - 3), ("insert", "nested", 1000), ("insert", "plain", LONG - 10),
+               ("set_text", 5, "Renamed early"), ("set_text", LONG - 5, "Renamed late"), ("disable", 7)]
+    build(page, f"""
+        const made = await Promise.all(Array.from({{length: {LONG}}},
+            (_, i) => m.new('normal', {{id: 'row' + i, text: 'Row ' + i}})));
+        const rids = made.map(([rid]) => rid);
+        const [sub] = await m.new('submenu', {{text: 'Many'}});
+        const [bar] = await m.new('menu', {{items: [sub]}});
+        await m.setAsWindowMenu(bar);
+        const [inner] = await m.new('normal', {{id: 'inner', text: 'Inner'}});
+        const added = {{
+            nested: (await m.new('submenu', {{id: 'nested', text: 'Nested', items: [inner]}}))[0],
+            plain: (await m.new('normal', {{id: 'plain', text: 'Plain'}}))[0],
+        }};
+        const sent = [m.append(sub, rids)];
+        for (const [kind, a, b] of {json.dumps(changes)}) {{
+            if (kind === 'remove_at') sent.push(m.removeAt(sub, a));
+            if (kind === 'insert') sent.push(m.insert(sub, [added[a]], b));
+            if (kind === 'set_text') sent.push(m.setText(rids[a], b));
+            if (kind === 'disable') sent.push(m.setEnabled(rids[a], false));
+        }}
+        await Promise.all(sent);
+    """)
+    ids = [f"row{i}" for i in range(LONG)]
+    expected = [[f"Row {i}", "menu item", 0, True] for i in range(LONG)]
+    by_row = {i: row for i, row in enumerate(expected)}
+    for kind, *args in changes:
+        if kind == "remove_at":
+            del expected[args[0]], ids[args[0]]
+        elif kind == "insert":
+            ids.insert(args[1], args[0])
+            expected.insert(args[1], INSERTED[args[0]])
+        elif kind == "set_text":
+            by_row[args[0]][0] = args[1]
+        else:
+            by_row[args[0]][3] = False
+    wait_until(lambda: first_difference(menu_rows(app, "Many"), expected), 60,
+               f"the {len(expected)} rows of the long submenu, in order", check=lambda difference: difference is None)
+
+    # Still a menu to use: the bar's entry opens it, a click on its third row reaches the page, and the
+    # keyboard's End and Enter choose its last.
+    before = windows(app.display)
+    app.pointer().click(20, 10)
+    _, submenu = new_window(app.display, before)
+    third = wait_until(lambda: text_rows(app.display.screenshot(tmp_path / "open.png", crop=submenu)), 10,
+                       "the open submenu's rows on the screen", check=lambda rows: len(rows) >= 3)[2]
+    click_on_screen(app, submenu.x + submenu.width // 3, submenu.y + third)
+    wait_until(lambda: chosen(page), 10, "the third row's id in the page", check=lambda seen: seen == [ids[2]])
+    app.pointer().click(20, 10)
+    new_window(app.display, before)
+    app.pointer().key("End", "Return")
+    wait_until(lambda: chosen(page), 10, "the last row's id in the page", check=lambda seen: seen == [ids[2], ids[-1]])
+
+
+def first_difference(rows: list | None, expected: list) -> str | None:
+    """None when `rows` are `expected`, else where they first differ, in a few words."""
+    if rows == expected:
+        return None
+    if rows is None:
+        return "no menu bar entry of that name"
+    at = next((i for i, (seen, wanted) in enumerate(zip(rows, expected)) if seen != wanted),
+              min(len(rows), len(expected)))
+    return (f"{len(rows)} rows; row {at} is {rows[at] if at < len(rows) else 'missing'}, "
+            f"not {expected[at] if at < len(expected) else 'there'}")
+
+
+def text_rows(path: Path, depth: int = 200) -> list[int]:
+    """The middle heights of the lines of dark text in the top `depth` pixels of a screenshot of a menu."""
+    gray = subprocess.run(["convert", str(path), "-crop", f"x{depth}+0+0", "+repage", "-colorspace", "gray",
+                           "-depth", "8", "pgm:-"], capture_output=True, check=True).stdout
+    magic, width, height, _, pixels = gray.split(maxsplit=4)
+    assert magic == b"P5", magic
+    width, height = int(width), int(height)
+    rows, start = [], None
+    for y in range(height + 1):
+        dark = y < height and min(pixels[y * width:(y + 1) * width]) < 100
+        if dark and start is None:
+            start = y
+        elif not dark and start is not None:
+            rows.append((start + y) // 2)
+            start = None
+    return rows

@@ -19,6 +19,14 @@ namespace {
 
 constexpr const char* node_key = "hull-menu-node";
 
+// How long one turn of the main loop spends building rows, in µs. GTK takes 15 to 40 µs to make a menu
+// item, so a menu of 50,000 items is built over a few hundred turns, and the window keeps answering
+// and painting between them.
+constexpr gint64 slice_us = 4000;
+
+// The rows of a menu built first, from the top: more than a screen shows at once.
+constexpr std::size_t first_rows = 100;
+
 using NodePtr = std::shared_ptr<MenuNode>;
 
 const NodePtr* node_of(GtkWidget* widget)
@@ -71,8 +79,18 @@ void refit_open_menu(GtkWidget* shell)
         GtkRequisition natural;
         gtk_widget_get_preferred_size(GTK_WIDGET(menu), nullptr, &natural);
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(menu));
-        if (GdkWindow* surface = gtk_widget_get_window(toplevel))
+        if (GdkWindow* surface = gtk_widget_get_window(toplevel)) {
+            // A menu is never larger than its monitor: GTK scrolls a longer one. Asked for more, the
+            // window would show at that size until the menu is placed again, once for each slice of a
+            // long menu's rows that is built while it is open.
+            if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface)) {
+                GdkRectangle area;
+                gdk_monitor_get_workarea(monitor, &area);
+                natural.width = std::min(natural.width, area.width);
+                natural.height = std::min(natural.height, area.height);
+            }
             gdk_window_resize(surface, natural.width, natural.height);
+        }
         gtk_window_resize(GTK_WINDOW(toplevel), natural.width, natural.height);
         gtk_menu_reposition(menu);
     });
@@ -112,13 +130,15 @@ MenuWidgets::~MenuWidgets()
     // The widgets may outlive this object (GTK destroys windows later); they must not call back.
     for (const auto& [widget, shown] : m_shown)
         g_signal_handlers_disconnect_by_data(widget, this);
+    if (m_build_source != 0)
+        g_source_remove(m_build_source);
 }
 
 GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
 {
     GtkWidget* bar = gtk_menu_bar_new();
-    remember(menu, bar, true, window, accelerators);
-    fill(bar, *menu, window, accelerators);
+    remember(menu, bar, Shown::Kind::shell, window, accelerators);
+    update_items(m_shown.at(bar));
     return bar;
 }
 
@@ -141,8 +161,8 @@ Status MenuWidgets::popup(const std::string& window, const NodePtr& menu, GtkWid
 
     GtkWidget* popup = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(popup), accelerators);
-    remember(menu, popup, true, window, accelerators);
-    fill(popup, *menu, window, accelerators);
+    remember(menu, popup, Shown::Kind::shell, window, accelerators);
+    update_items(m_shown.at(popup));
     gtk_widget_show_all(popup);
     gtk_menu_attach_to_widget(GTK_MENU(popup), over, nullptr);
     // Closed (an item chosen, a click elsewhere, Escape): gone once the chosen item has been activated,
@@ -173,7 +193,7 @@ void MenuWidgets::changed(const MenuNode& node)
         if (found == m_shown.end())
             continue;
         const Shown shown = found->second;
-        if (!shown.is_shell) {
+        if (shown.kind == Shown::Kind::item) {
             show_state(shown);
             refit_open_menu(gtk_widget_get_parent(widget));
             continue;
@@ -185,99 +205,154 @@ void MenuWidgets::changed(const MenuNode& node)
 void MenuWidgets::update_items(const Shown& shell)
 {
     const std::vector<std::shared_ptr<MenuNode>>& wanted = shell.node->items();
-    std::vector<GtkWidget*> rows = rows_of(shell.widget);
-    const auto node_of_row = [](GtkWidget* row) -> const MenuNode* {
-        const NodePtr* node = node_of(row);
-        return node ? node->get() : nullptr;
+    // The entry stays where it is while the map grows (only erasing it moves it): building the row of a
+    // submenu adds an entry for the submenu's own rows.
+    ShellRows& rows = m_rows[shell.widget];
+    // The rows that stay keep their order, since one change either adds items or takes them out, and
+    // the rows still being built are missing in order too. Going down both lists: a row whose item
+    // left the menu goes (an item is in one menu at most, so its parent tells at once); a wanted item
+    // that is not the next row is missing; a row met out of order goes, and its item is built anew.
+    std::vector<char> built(wanted.size(), 0);
+    std::size_t kept = 0;
+    bool removed = false;
+    std::unordered_set<const MenuNode*> displaced;
+    // Each of `rows.items` that is built has its row, which holds the item: a row goes only here or with
+    // its shell. So reading the parent of a row's item is safe.
+    std::size_t row = 0;
+    const auto next_row = [&] {
+        while (row < rows.items.size() && !rows.built[row])
+            ++row;
+        return row < rows.items.size();
     };
-    // Rows whose item left the menu go. An item is in one menu at most, so its parent tells at once
-    // whether its row stays.
-    bool changed = false;
-    std::erase_if(rows, [&](GtkWidget* row) {
-        const MenuNode* node = node_of_row(row);
-        if (node && node->parent() == shell.node)
-            return false;
-        gtk_widget_destroy(row);
-        changed = true;
-        return true;
-    });
-    // The rows that stay keep their order, since one change either adds items or takes them out. Going
-    // down both lists, a wanted item that is not the next row gets a row built for it; a row met out of
-    // order is built anew as well. Each row is shown before it joins the shell (see fill).
-    std::unordered_set<const MenuNode*> rebuilt;
-    std::vector<GtkWidget*> final_rows; // the rows in the wanted order
-    final_rows.reserve(wanted.size());
-    std::vector<std::size_t> new_at; // where the new rows go, in order
-    std::size_t next_row = 0;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        while (next_row < rows.size() && rebuilt.contains(node_of_row(rows[next_row])))
-            ++next_row;
-        if (next_row < rows.size() && node_of_row(rows[next_row]) == wanted[i].get()) {
-            final_rows.push_back(rows[next_row++]);
-            continue;
+    for (std::size_t i = 0; i < wanted.size() && next_row(); ++i) {
+        while (next_row() && rows.items[row] != wanted[i].get() &&
+               (rows.items[row]->parent() != shell.node || displaced.contains(rows.items[row]))) {
+            destroy_row(shell.widget, rows.items[row++]);
+            removed = true;
         }
-        // The item's row comes later, out of order: it goes, and is built here anew.
-        rebuilt.insert(wanted[i].get());
-        GtkWidget* widget = item_widget(wanted[i], shell.window, shell.accelerators);
-        gtk_widget_show_all(widget);
-        final_rows.push_back(widget);
-        new_at.push_back(i);
-        changed = true;
+        if (row < rows.items.size() && rows.items[row] == wanted[i].get()) {
+            built[i] = 1;
+            ++kept;
+            ++row;
+        } else {
+            displaced.insert(wanted[i].get());
+        }
     }
-    for (GtkWidget* row : rows) {
-        if (rebuilt.contains(node_of_row(row)))
-            gtk_widget_destroy(row);
+    while (next_row()) {
+        destroy_row(shell.widget, rows.items[row++]);
+        removed = true;
     }
-    place_rows(GTK_MENU_SHELL(shell.widget), final_rows, new_at);
-    if (changed)
+
+    rows.items.resize(wanted.size());
+    std::transform(wanted.begin(), wanted.end(), rows.items.begin(), [](const NodePtr& item) { return item.get(); });
+    rows.built = std::move(built);
+    rows.front = 0;
+    rows.rows_before_front = 0;
+    rows.next = wanted.size();
+    rows.rows_before = kept;
+    // The first slice is built at once, so a short menu, or a change of a few rows, is on screen by the
+    // end of the call that made it.
+    const bool outermost = m_slice_end == 0;
+    if (outermost)
+        m_slice_end = g_get_monotonic_time() + slice_us;
+    const bool done = build_rows(shell.widget);
+    if (outermost)
+        m_slice_end = 0;
+    if (done) {
+        m_building.erase(shell.widget);
+    } else {
+        m_building.insert(shell.widget);
+        if (m_build_source == 0)
+            m_build_source = g_idle_add(member_callback<&MenuWidgets::on_build_turn>(), this);
+    }
+    if (removed)
         refit_open_menu(shell.widget);
 }
 
-void MenuWidgets::place_rows(GtkMenuShell* shell, const std::vector<GtkWidget*>& rows,
-                             const std::vector<std::size_t>& new_at)
+void MenuWidgets::destroy_row(GtkWidget* shell, const MenuNode* item)
 {
-    if (new_at.empty())
-        return;
-    // GTK keeps a shell's rows in a list that it walks from the top to the place of each insertion, so
-    // putting the new rows in their places costs the sum of those places: n rows appended one after
-    // another cost n²/2 steps. Taking the rows that stay out and putting every row back at the top,
-    // last first, costs a step each, but moving a row costs about as much as a thousand steps of the
-    // walk (measured). Whichever is cheaper is done, so a change never costs more than a thousand
-    // steps per row of the menu.
-    constexpr std::uint64_t steps_per_moved_row = 1000;
-    std::uint64_t walk = 0;
-    for (std::size_t place : new_at)
-        walk += place;
-    const std::uint64_t kept = rows.size() - new_at.size();
-    if (walk <= kept * steps_per_moved_row) {
-        for (std::size_t place : new_at)
-            gtk_menu_shell_insert(shell, rows[place], static_cast<int>(place));
-        return;
+    const auto [first, last] = m_widgets_of.equal_range(item);
+    for (auto it = first; it != last; ++it) {
+        if (gtk_widget_get_parent(it->second) == shell) {
+            gtk_widget_destroy(it->second); // which takes it out of m_widgets_of
+            return;
+        }
     }
-    std::vector<GObjectPtr<GtkWidget>> held;
-    held.reserve(rows.size());
-    for (GtkWidget* row : rows)
-        held.push_back(take_ref(row));
-    // The rows that stay are taken out from the top, where GTK finds each at once.
-    for (GtkWidget* row : rows) {
-        if (gtk_widget_get_parent(row) == GTK_WIDGET(shell))
-            gtk_container_remove(GTK_CONTAINER(shell), row);
-    }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        gtk_menu_shell_insert(shell, *row, 0);
 }
 
-void MenuWidgets::fill(GtkWidget* shell, const MenuNode& holder, const std::string& window, GtkAccelGroup* accelerators)
+bool MenuWidgets::build_rows(GtkWidget* shell)
 {
-    // Each row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
-    // row after it, n² steps for a menu of n. And the rows join at the top, last first, where GTK
-    // puts each at once (see place_rows).
-    const std::vector<NodePtr>& items = holder.items();
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        GtkWidget* widget = item_widget(*item, window, accelerators);
-        gtk_widget_show_all(widget);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), widget, 0);
+    const auto found = m_rows.find(shell);
+    const auto shown = m_shown.find(shell);
+    if (found == m_rows.end() || shown == m_shown.end())
+        return true;
+    ShellRows& build = found->second;
+    const Shown& owner = shown->second;
+    const std::vector<NodePtr>& items = owner.node->items();
+    // Every change of the node's items plans the rows anew at once, so the items are those planned for;
+    // were they not, building on would put rows in the wrong places, and the next change plans anew.
+    if (items.size() != build.items.size())
+        return true;
+    bool added = false;
+    const auto add_row = [&](std::size_t item, std::size_t place) {
+        if (items[item].get() != build.items[item])
+            return false;
+        // The row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
+        // row after it.
+        GtkWidget* row = item_widget(items[item], owner.window, owner.accelerators);
+        gtk_widget_show_all(row);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(place));
+        build.built[item] = 1;
+        added = true;
+        return true;
+    };
+    bool planned = true;
+    while (planned && build.front < build.next && build.rows_before_front < first_rows) {
+        if (!build.built[build.front]) {
+            if (g_get_monotonic_time() >= m_slice_end)
+                break;
+            planned = add_row(build.front, build.rows_before_front);
+            if (!planned)
+                break;
+            ++build.rows_before;
+        }
+        ++build.rows_before_front;
+        ++build.front;
     }
+    while (planned && build.next > build.front && build.rows_before_front >= first_rows) {
+        const std::size_t i = build.next - 1;
+        if (!build.built[i]) {
+            if (g_get_monotonic_time() >= m_slice_end)
+                break;
+            planned = add_row(i, build.rows_before);
+            if (!planned)
+                break;
+            ++build.rows_before;
+        }
+        --build.rows_before;
+        --build.next;
+    }
+    if (added)
+        refit_open_menu(shell);
+    return !planned || build.complete();
+}
+
+gboolean MenuWidgets::on_build_turn()
+{
+    // Building a row may add shells to build (its submenu), so the shells are taken from a copy.
+    const std::vector<GtkWidget*> shells(m_building.begin(), m_building.end());
+    m_slice_end = g_get_monotonic_time() + slice_us;
+    for (GtkWidget* shell : shells) {
+        if (g_get_monotonic_time() >= m_slice_end)
+            break;
+        if (m_building.contains(shell) && build_rows(shell))
+            m_building.erase(shell);
+    }
+    m_slice_end = 0;
+    if (!m_building.empty())
+        return G_SOURCE_CONTINUE;
+    m_build_source = 0;
+    return G_SOURCE_REMOVE;
 }
 
 GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& window, GtkAccelGroup* accelerators)
@@ -302,26 +377,26 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
         item = gtk_menu_item_new_with_mnemonic(node->text.c_str());
         break;
     }
-    remember(node, item, false, window, accelerators);
+    remember(node, item, Shown::Kind::item, window, accelerators);
     if (node->type == MenuKind::submenu) {
         GtkWidget* submenu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
-        remember(node, submenu, true, window, accelerators);
-        fill(submenu, *node, window, accelerators);
+        remember(node, submenu, Shown::Kind::shell, window, accelerators);
+        update_items(m_shown.at(submenu));
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     }
-    show_state(Shown{node.get(), item, false, window, accelerators});
+    show_state(Shown{node.get(), item, Shown::Kind::item, window, accelerators});
     connect_member<&MenuWidgets::on_activate>(item, "activate", this);
     return item;
 }
 
-void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, bool is_shell, const std::string& window,
+void MenuWidgets::remember(const NodePtr& node, GtkWidget* widget, Shown::Kind kind, const std::string& window,
                            GtkAccelGroup* accelerators)
 {
     // Every widget holds its node, a submenu's list of items as much as its row: the page may close the
     // submenu's id and take it out of its menu while the submenu is open.
     attach_node(widget, node);
-    m_shown.emplace(widget, Shown{node.get(), widget, is_shell, window, accelerators});
+    m_shown.emplace(widget, Shown{node.get(), widget, kind, window, accelerators});
     m_widgets_of.emplace(node.get(), widget);
     connect_member<&MenuWidgets::on_destroy>(widget, "destroy", this);
 }
@@ -368,6 +443,10 @@ void MenuWidgets::on_activate(GtkMenuItem* item)
 
 void MenuWidgets::on_destroy(GtkWidget* widget)
 {
+    // Rows are kept and built for a shell only while it is there.
+    m_rows.erase(widget);
+    m_building.erase(widget);
+
     const auto shown = m_shown.find(widget);
     if (shown == m_shown.end())
         return;
