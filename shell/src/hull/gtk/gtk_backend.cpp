@@ -67,7 +67,12 @@ public:
 
         std::shared_ptr<MenuNode> menu_bar = std::move(setup.menu_bar);
         auto native = std::make_unique<NativeWindow>(
-            m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); }, m_parked);
+            m_context.get(),
+            config,
+            std::move(setup),
+            [this](NativeWindow& gone) { forget(gone); },
+            m_parked,
+            m_workers);
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
         if (menu_bar)
