@@ -196,6 +196,17 @@ def test_paths_that_are_no_image_file_are_refused_and_the_window_goes_on(launche
         ("fulfilled", {"width": 2, "height": 2})
 
 
+def click_to_draw(app, page) -> float:
+    """Seconds from a real click in the window until the page has drawn its new number."""
+    page.evaluate("window.__drawnAt = 0; new MutationObserver((_, o) => { __drawnAt = Date.now(); o.disconnect(); })"
+                  ".observe(document.getElementById('number-display'), {childList: true}); true")
+    clicked = time.time()
+    app.pointer().click(500, 400)
+    page.wait_for("__drawnAt > 0", timeout=30)
+    time.sleep(0.15)
+    return page.evaluate("__drawnAt") / 1000 - clicked
+
+
 def test_a_page_fetching_the_largest_pixels_in_a_loop_never_holds_the_window(launched):
     """The pixels of an 8192 × 8192 image (256 MiB) are fetched again and again; real clicks draw
     their numbers within 0.3 s meanwhile, and the title bar moves the window."""
@@ -220,20 +231,15 @@ def test_a_page_fetching_the_largest_pixels_in_a_loop_never_holds_the_window(lau
     page.wait_for("__fetch.rounds >= 1 || __fetch.fault !== null", timeout=60)
     assert page.evaluate("__fetch.fault") is None
 
-    latencies = []
-    for _ in range(5):
-        page.evaluate("window.__drawnAt = 0; new MutationObserver((_, o) => { __drawnAt = Date.now(); o.disconnect(); })"
-                      ".observe(document.getElementById('number-display'), {childList: true}); true")
-        clicked = time.time()
-        app.pointer().click(500, 400)
-        page.wait_for("__drawnAt > 0", timeout=30)
-        latencies.append(page.evaluate("__drawnAt") / 1000 - clicked)
-        time.sleep(0.15)
+    latencies = [click_to_draw(app, page) for _ in range(5)]
     rounds_before_moves = page.evaluate("__fetch.rounds")
     title_bar_moves(app, page, 120, 70)
     title_bar_moves(app, page, -120, -70)
     page.wait_for(f"__fetch.rounds > {rounds_before_moves} || __fetch.fault !== null", timeout=60)
     page.evaluate("__fetch.stop = true")
     assert page.evaluate("__fetch.fault") is None
-    assert max(latencies) <= 0.3, f"clicks took {[round(t, 3) for t in latencies]} s to draw while pixels were fetched"
+    idle = [click_to_draw(app, page) for _ in range(3)]
+    assert max(latencies) <= 0.3, \
+        f"clicks took {[round(t, 3) for t in latencies]} s to draw while pixels were fetched" \
+        f" ({[round(t, 3) for t in idle]} s with nothing fetched)"
     assert invoke(page, "plugin:resources|close", json.dumps({"rid": rid})) == ("fulfilled", None)
