@@ -194,3 +194,52 @@ def test_paths_that_are_no_image_file_are_refused_and_the_window_goes_on(launche
     # The image read before its file went is still there.
     assert invoke(page, "plugin:image|size", json.dumps({"rid": kept[1]})) == \
         ("fulfilled", {"width": 2, "height": 2})
+
+
+def click_to_draw(app, page) -> float:
+    """Seconds from a real click in the window until the page has drawn its new number."""
+    page.evaluate("window.__drawnAt = 0; new MutationObserver((_, o) => { __drawnAt = Date.now(); o.disconnect(); })"
+                  ".observe(document.getElementById('number-display'), {childList: true}); true")
+    clicked = time.time()
+    app.pointer().click(500, 400)
+    page.wait_for("__drawnAt > 0", timeout=30)
+    time.sleep(0.15)
+    return page.evaluate("__drawnAt") / 1000 - clicked
+
+
+def test_a_page_fetching_the_largest_pixels_in_a_loop_never_holds_the_window(launched):
+    """The pixels of an 8192 × 8192 image (256 MiB) are fetched again and again; real clicks draw
+    their numbers within 0.3 s meanwhile, and the title bar moves the window."""
+    app, page, _, _, big = launched
+    made = invoke(page, "plugin:image|from_path", json.dumps({"path": str(big)}), timeout=120)
+    assert made[0] == "fulfilled", made
+    rid = made[1]
+    page.evaluate(f"""(() => {{
+        const size = 8192 * 8192 * 4;
+        window.__fetch = {{rounds: 0, stop: false, fault: null}};
+        (async () => {{
+            while (!__fetch.stop) {{
+                const pixels = await __HULL__.core.invoke('plugin:image|rgba', {{rid: {rid}}});
+                if (!(pixels instanceof Uint8Array) || pixels.length !== size || pixels[0] !== 0x33
+                    || pixels[size - 2] !== 0x99 || pixels[size - 1] !== 0xff)
+                    throw new Error('wrong pixels: ' + (pixels && pixels.length));
+                __fetch.rounds++;
+            }}
+        }})().catch(e => {{ __fetch.fault = String(e); }});
+        return true;
+    }})()""")
+    page.wait_for("__fetch.rounds >= 1 || __fetch.fault !== null", timeout=60)
+    assert page.evaluate("__fetch.fault") is None
+
+    latencies = [click_to_draw(app, page) for _ in range(5)]
+    rounds_before_moves = page.evaluate("__fetch.rounds")
+    title_bar_moves(app, page, 120, 70)
+    title_bar_moves(app, page, -120, -70)
+    page.wait_for(f"__fetch.rounds > {rounds_before_moves} || __fetch.fault !== null", timeout=60)
+    page.evaluate("__fetch.stop = true")
+    assert page.evaluate("__fetch.fault") is None
+    idle = [click_to_draw(app, page) for _ in range(3)]
+    assert max(latencies) <= 0.3, \
+        f"clicks took {[round(t, 3) for t in latencies]} s to draw while pixels were fetched" \
+        f" ({[round(t, 3) for t in idle]} s with nothing fetched)"
+    assert invoke(page, "plugin:resources|close", json.dumps({"rid": rid})) == ("fulfilled", None)

@@ -3,7 +3,9 @@
 // page reloaded and its window closed and opened again, items chosen from what is on screen, and the
 // background work of the commands that answer later (decoding) started and finished in any order,
 // before or after the page that asked for it has gone, some of it throwing as a decoder out of memory
-// would. Each
+// would; and the large byte items of answers and calls waiting in the shell for their page, taken
+// (sometimes twice, sometimes by another page) and copied on the worker pool while their page may go,
+// as the backend hands them over. Each
 // input is read as a program of such steps, with arguments that are mostly the right shape (rids the
 // page was given, small positions, kinds and options by name) and sometimes anything at all.
 //
@@ -11,13 +13,16 @@
 // value that encodes as JSON, and exactly once when its page is still there at the end; every menu on
 // screen keeps the tree's shape: each item's parent is the menu that lists it, and no tree is deeper
 // than max_menu_levels; a posted message without this run's key is never answered, one with it always;
-// and no page gets more lines about dropped messages than the few described and one count.
+// and no page gets more lines about dropped messages than the few described and one count; an item
+// is handed out once and only to its own page, as the bytes it was parked with, and bytes read for a
+// page that has gone never wait for the next one.
 //
 // Every input starts from a fresh shell, so a finding replays from its input alone.
 
 #include "../unit/fake_backend.hpp"
 #include "hull/bridge/call_gate.hpp"
 #include "hull/bridge/message.hpp"
+#include "hull/bridge/parked_bytes.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/menu.hpp"
 #include "hull/sections/sections.hpp"
@@ -101,7 +106,25 @@ enum class Step {
     finish_work,
     start_work,
     direct_post,
+    take_bytes,
+    send_bytes,
     count
+};
+
+// A byte item parked the way the backend parks an answer's items and a call's large arguments: for a
+// web view, under a token, with the bytes it must hand out.
+struct ParkedItem {
+    std::string webview;
+    std::string token;
+    hull::Bytes bytes;
+    int page = 0; // how often the web view's page had gone when the item was parked
+    bool taken = false;
+};
+
+// Tokens in the order drawn; they need not be secret here.
+struct CountingTokens {
+    std::uint64_t drawn = 0;
+    hull::Result<std::string> operator()() { return "t" + std::to_string(++drawn); }
 };
 
 // A call sent, with the page it came from: the web view and how often that web view's page had gone
@@ -383,13 +406,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         });
 
+    hull::ParkedBytes parked(CountingTokens{});
+    std::vector<ParkedItem> parked_items;
+    // What leaving a page does besides the sections: its parked items go, and the parked bytes'
+    // page moves on. (The backend drops its waiting background work through the sections.)
+    const auto page_left = [&](const std::string& webview) { parked.drop_owner(webview); };
+
     std::vector<std::shared_ptr<hull::MenuNode>> nodes;
     std::map<std::string, int> pages_gone;
     std::vector<SentCall> sent;
     for (int steps = 0; steps < 300 && input.remaining_bytes() > 0; ++steps) {
         const std::string webview(webviews[input.ConsumeIntegralInRange<std::size_t>(0, webviews.size() - 1)]);
         // Mostly commands; now and then something happens to the page or on screen.
-        const int choice = input.ConsumeIntegralInRange(0, 16);
+        const int choice = input.ConsumeIntegralInRange(0, 9 + static_cast<int>(Step::count) - 1);
         switch (choice < 10 ? Step::command : static_cast<Step>(choice - 10 + 1)) {
         case Step::command: {
             const CommandRow& row = command_rows[input.ConsumeIntegralInRange<std::size_t>(0, command_rows.size() - 1)];
@@ -402,15 +431,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A command that answers later settles from finish_work, after this step has ended, so what
             // its answer is checked against lives as long as the responder does.
             auto answers = std::make_shared<int>(0);
-            hull::Responder responder([answers, &program](hull::Answer answer) {
-                if (++*answers > 1)
-                    std::abort();
-                const auto back = Json::parse(hull::encode_answer(answer).text, nullptr, false);
-                if (back.is_discarded())
-                    std::abort();
-                if (answer.ok)
-                    collect_rids(answer.value, program.rids);
-            });
+            hull::Responder responder(
+                [answers, &program, &parked, &parked_items, webview, page = pages_gone[webview]](hull::Answer answer) {
+                    if (++*answers > 1)
+                        std::abort();
+                    const hull::EncodedAnswer encoded = hull::encode_answer(answer);
+                    const auto back = Json::parse(encoded.text, nullptr, false);
+                    if (back.is_discarded())
+                        std::abort();
+                    // The answer's byte items wait for the page to take them, lent ones (an image's pixels)
+                    // without a copy.
+                    for (const hull::SharedBytes& item : encoded.items) {
+                        auto token = parked.park(webview, item, {});
+                        if (token && parked_items.size() < 64)
+                            parked_items.push_back(ParkedItem{webview, token.value(), *item, page});
+                    }
+                    if (answer.ok)
+                        collect_rids(answer.value, program.rids);
+                });
             const hull::Invocation call{
                 std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
             if (!sections.route(*name, call, responder))
@@ -419,6 +457,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case Step::reload:
+            page_left(webview);
             sections.release_webview(webview);
             ++pages_gone[webview];
             bridge.page_left(webview);
@@ -427,6 +466,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Step::close_window:
             backend.windows.erase(webview);
             backend.menu_bars.erase(webview);
+            page_left(webview);
             sections.release_webview(webview);
             ++pages_gone[webview];
             bridge.page_left(webview);
@@ -465,6 +505,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!backend.background.empty())
                 backend.start_background(input.ConsumeIntegralInRange<std::size_t>(0, backend.background.size() - 1));
             break;
+        case Step::take_bytes: {
+            // A page asks for an item by its token: its own or another page's, taken already or not.
+            if (parked_items.empty())
+                break;
+            ParkedItem& item = parked_items[input.ConsumeIntegralInRange<std::size_t>(0, parked_items.size() - 1)];
+            hull::SharedBytes got = parked.take(webview, item.token);
+            if (!got)
+                break;
+            if (item.taken || item.webview != webview || *got != item.bytes)
+                std::abort();
+            item.taken = true;
+            // The copy that carries the bytes is written on the pool; the step that answers, and lets go
+            // of what lent the bytes, runs on the main thread, perhaps after the page went.
+            backend.run_in_background(
+                webview,
+                [got]() -> hull::MainThreadStep {
+                    auto copy = std::make_shared<hull::Bytes>(*got);
+                    return [got, copy] {
+                        if (*copy != *got)
+                            std::abort();
+                    };
+                },
+                [got](const std::string&) {});
+            break;
+        }
+        case Step::send_bytes: {
+            // A call's large argument, read on the pool for the page that sent it; parked only when that
+            // page is still there once the read is done.
+            const std::uint64_t page = parked.page_of(webview);
+            const int sent_page = pages_gone[webview];
+            hull::Bytes bytes(input.ConsumeIntegralInRange<std::size_t>(0, 16), std::uint8_t{7});
+            backend.run_in_background(
+                webview,
+                [&, webview, page, sent_page, bytes]() -> hull::MainThreadStep {
+                    return [&, webview, page, sent_page, bytes] {
+                        auto token = parked.park(webview, hull::shared_bytes(bytes), {}, page);
+                        if (token.ok() != (sent_page == pages_gone[webview]))
+                            std::abort();
+                        if (token && parked_items.size() < 64)
+                            parked_items.push_back(ParkedItem{webview, token.value(), bytes, sent_page});
+                    };
+                },
+                {});
+            break;
+        }
         case Step::count:
             break;
         }
@@ -475,6 +560,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Work still under way ends as the program's would, before the shell goes.
     while (backend.finish_background()) {
+    }
+    // What pages that have gone left parked went with them.
+    for (const ParkedItem& item : parked_items) {
+        if (!item.taken && item.page != pages_gone[item.webview] && parked.take(item.webview, item.token))
+            std::abort();
     }
     // Every call of a page that is still there has had its answer, whatever its work threw.
     for (const SentCall& call : sent) {

@@ -10,11 +10,14 @@
 
 namespace hull::testing {
 
-// "ok: <value>" or "error: <text>": a string value as its text without quotes, bytes as "bytes" and
-// their list of numbers, any other value as compact JSON.
+// "ok: <value>" or "error: <text>": a string value as its text without quotes, bytes (in the value or
+// lent) as "bytes" and their list of numbers, any other value as compact JSON.
 inline std::string answer_text(const Answer& answer)
 {
     const Json& value = answer.value;
+    // An answer that is one lent byte item reads as bytes too: the page receives them the same way.
+    if (answer.lent.size() == 1 && value == Json{{std::string(byte_item_member), 0}})
+        return (answer.ok ? "ok: bytes " : "error: bytes ") + Json(*answer.lent[0]).dump();
     if (value.is_binary())
         return (answer.ok ? "ok: bytes " : "error: bytes ") + Json(Bytes(value.get_binary())).dump();
     return (answer.ok ? "ok: " : "error: ") + (value.is_string() ? value.get<std::string>() : value.dump());

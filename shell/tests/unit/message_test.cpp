@@ -281,15 +281,25 @@ TEST(EncodeAnswer, SendsBytesAsItemsWhereverTheyStand)
     value["list"] = Json::array({Json::binary(Bytes{}), 5});
     const hull::EncodedAnswer top = hull::encode_answer({true, Json::binary(Bytes{0xFF})});
     EXPECT_EQ(top.text, R"({"ok":true,"value":{"__hull_bytes__":0}})");
-    EXPECT_EQ(top.items, std::vector<Bytes>{{0xFF}});
+    ASSERT_EQ(top.items.size(), 1u);
+    EXPECT_EQ(*top.items[0], Bytes{0xFF});
 
     const hull::EncodedAnswer nested = hull::encode_answer({true, value});
     // Every item is named once, and names the bytes that stood there.
     const Json back = Json::parse(nested.text)["value"];
     ASSERT_EQ(nested.items.size(), 2u);
-    EXPECT_EQ(nested.items.at(back["pixels"]["__hull_bytes__"].get<std::size_t>()), (Bytes{1, 2, 3}));
-    EXPECT_EQ(nested.items.at(back["list"][0]["__hull_bytes__"].get<std::size_t>()), Bytes{});
+    EXPECT_EQ(*nested.items.at(back["pixels"]["__hull_bytes__"].get<std::size_t>()), (Bytes{1, 2, 3}));
+    EXPECT_EQ(*nested.items.at(back["list"][0]["__hull_bytes__"].get<std::size_t>()), Bytes{});
     EXPECT_EQ(back["list"][1], 5);
+
+    // Lent bytes come first, as the value names them, and are the lender's own, not a copy.
+    const hull::SharedBytes pixels = hull::shared_bytes(Bytes{9, 8});
+    hull::Answer lent{true, Json::array({Json::object({{"__hull_bytes__", 0}}), Json::binary(Bytes{7})}), {pixels}};
+    const hull::EncodedAnswer both = hull::encode_answer(std::move(lent));
+    EXPECT_EQ(both.text, R"({"ok":true,"value":[{"__hull_bytes__":0},{"__hull_bytes__":1}]})");
+    ASSERT_EQ(both.items.size(), 2u);
+    EXPECT_EQ(both.items[0], pixels);
+    EXPECT_EQ(*both.items[1], Bytes{7});
 }
 
 } // namespace

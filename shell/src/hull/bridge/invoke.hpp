@@ -4,6 +4,7 @@
 
 #include "hull/base/bytes.hpp"
 #include "hull/base/result.hpp"
+#include "hull/bridge/wire.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ struct Invocation {
 struct Answer {
     bool ok = true;
     Json value;
+    // Byte items the value names by number ({"__hull_bytes__": n}, see wire.hpp) without holding them:
+    // bytes shared with whoever keeps them, handed over without a copy on the main thread. Bytes
+    // inside the value itself are numbered after these.
+    std::vector<SharedBytes> lent = {};
 };
 
 // Settles the caller's pending call exactly once; later calls are ignored, so a handler that answers
@@ -74,6 +79,8 @@ public:
     }
 
     void resolve(Json value) { send(Answer{true, std::move(value)}); }
+    // Resolves with `bytes` as the page's Uint8Array, lent rather than copied.
+    void resolve_bytes(SharedBytes bytes);
     void reject(std::string message) { send(Answer{false, Json(std::move(message))}); }
     // Resolves with the value of a command's result, or rejects with its error text.
     void settle(Result<Json> result)
@@ -108,6 +115,13 @@ private:
     Sink m_sink;
     bool m_answered = false;
 };
+
+inline void Responder::resolve_bytes(SharedBytes bytes)
+{
+    Json reference = Json::object();
+    reference[std::string(byte_item_member)] = 0;
+    send(Answer{true, std::move(reference), {std::move(bytes)}});
+}
 
 // A receiver of commands: reports whether it handled the call. When it did, it has answered (or will
 // answer) through the responder; when it did not, it has not touched the responder.

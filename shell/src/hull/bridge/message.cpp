@@ -334,7 +334,7 @@ Result<PostedMessage> parse_message(std::string_view text, ByteItems bytes,
 
 EncodedAnswer encode_answer(Answer answer)
 {
-    EncodedAnswer out;
+    EncodedAnswer out{{}, std::move(answer.lent)};
     // Bytes leave the value for the items, each replaced by the member that names it. The walk keeps
     // its own list of what is left to look at instead of recursing, so no answer is too deep for it.
     std::vector<Json*> pending{&answer.value};
@@ -342,7 +342,7 @@ EncodedAnswer encode_answer(Answer answer)
         Json* value = pending.back();
         pending.pop_back();
         if (value->is_binary()) {
-            out.items.push_back(std::move(static_cast<Bytes&>(value->get_binary())));
+            out.items.push_back(shared_bytes(std::move(static_cast<Bytes&>(value->get_binary()))));
             Json reference = Json::object();
             reference[std::string(byte_item_member)] = out.items.size() - 1;
             *value = std::move(reference);

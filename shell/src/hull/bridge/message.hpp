@@ -59,7 +59,7 @@ struct PostedMessage {
 // An answer as it travels: its text, and the byte items the text refers to.
 struct EncodedAnswer {
     std::string text;
-    std::vector<Bytes> items;
+    std::vector<SharedBytes> items;
 };
 
 // Standard base64 with "=" padding, as byte items cross the web view's script messages, which carry
@@ -69,7 +69,8 @@ struct EncodedAnswer {
 [[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
 
 // What settles a call in page script. Never fails: text that is not valid UTF-8 in the answer is
-// written with U+FFFD in its place. The answer's bytes are moved, not copied, into the items.
+// written with U+FFFD in its place. The answer's bytes are moved, not copied, into the items, after
+// the ones it lends.
 [[nodiscard]] EncodedAnswer encode_answer(Answer answer);
 
 } // namespace hull

@@ -9,10 +9,21 @@ ParkedBytes::ParkedBytes(TokenSource draw_token)
 {
 }
 
-Result<std::string> ParkedBytes::park(std::string_view owner, Bytes bytes, Clock::time_point now)
+std::uint64_t ParkedBytes::page_of(std::string_view owner) const
 {
+    const auto left = m_pages_left.find(owner);
+    return left == m_pages_left.end() ? 0 : left->second;
+}
+
+Result<std::string> ParkedBytes::park(std::string_view owner, SharedBytes bytes, Clock::time_point now,
+                                      std::optional<std::uint64_t> page)
+{
+    if (page && *page != page_of(owner))
+        return Error{"the page that sent the bytes has gone"};
+    if (!bytes)
+        bytes = shared_bytes({});
     const std::uint64_t held = held_by(owner);
-    if (bytes.size() > max_page_parked_bytes - held)
+    if (bytes->size() > max_page_parked_bytes - held)
         return Error{"the page has " + std::to_string(held >> 20) +
                      " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
                      std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
@@ -23,24 +34,25 @@ Result<std::string> ParkedBytes::park(std::string_view owner, Bytes bytes, Clock
     // two answers up.
     if (m_items.contains(token.value()))
         return Error{"unable to draw a fresh token for the answer's bytes"};
-    m_held_bytes[std::string(owner)] += bytes.size();
+    m_held_bytes[std::string(owner)] += bytes->size();
     m_items.emplace(token.value(), Item{std::string(owner), std::move(bytes), now});
     return token;
 }
 
-std::optional<Bytes> ParkedBytes::take(std::string_view owner, std::string_view token)
+SharedBytes ParkedBytes::take(std::string_view owner, std::string_view token)
 {
     const auto item = m_items.find(token);
     if (item == m_items.end() || item->second.owner != owner)
-        return std::nullopt;
-    Bytes bytes = std::move(item->second.bytes);
-    m_held_bytes[item->second.owner] -= bytes.size();
+        return nullptr;
+    SharedBytes bytes = std::move(item->second.bytes);
+    m_held_bytes[item->second.owner] -= bytes->size();
     erase(item);
     return bytes;
 }
 
 void ParkedBytes::drop_owner(std::string_view owner)
 {
+    ++m_pages_left.try_emplace(std::string(owner), 0).first->second;
     std::erase_if(m_items, [&](const auto& entry) { return entry.second.owner == owner; });
     if (const auto held = m_held_bytes.find(owner); held != m_held_bytes.end())
         m_held_bytes.erase(held);
@@ -51,7 +63,7 @@ void ParkedBytes::drop_expired(Clock::time_point now)
     for (auto item = m_items.begin(); item != m_items.end();) {
         const auto next = std::next(item);
         if (now - item->second.parked_at >= parked_item_lifetime) {
-            m_held_bytes[item->second.owner] -= item->second.bytes.size();
+            m_held_bytes[item->second.owner] -= item->second.bytes->size();
             erase(item);
         }
         item = next;

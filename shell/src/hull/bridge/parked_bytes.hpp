@@ -43,13 +43,20 @@ public:
 
     explicit ParkedBytes(TokenSource draw_token);
 
-    // Keeps `bytes` for the web view `owner` and gives the token that takes them. Fails when the
-    // owner would hold more than max_page_parked_bytes, or no token can be drawn.
-    [[nodiscard]] Result<std::string> park(std::string_view owner, Bytes bytes, Clock::time_point now);
+    // Which page the web view `owner` shows, as a number that changes each time its items are dropped
+    // with its page: bytes read off the main thread are parked only for the page that sent them.
+    [[nodiscard]] std::uint64_t page_of(std::string_view owner) const;
 
-    // Hands out and forgets the bytes under `token` when they belong to `owner`; nothing otherwise
+    // Keeps `bytes` for the web view `owner` and gives the token that takes them. Fails when the
+    // owner would hold more than max_page_parked_bytes, or no token can be drawn, or, when `page` is
+    // given, the owner's page is no longer that one (page_of). Bytes lent by another owner (an image's
+    // pixels) count in full, as the copy handed over will.
+    [[nodiscard]] Result<std::string> park(std::string_view owner, SharedBytes bytes, Clock::time_point now,
+                                           std::optional<std::uint64_t> page = std::nullopt);
+
+    // Hands out and forgets the bytes under `token` when they belong to `owner`; null otherwise
     // (an unknown, taken, expired or dropped token, or another web view's).
-    [[nodiscard]] std::optional<Bytes> take(std::string_view owner, std::string_view token);
+    [[nodiscard]] SharedBytes take(std::string_view owner, std::string_view token);
 
     // Forgets everything the web view `owner` left parked: its page is gone.
     void drop_owner(std::string_view owner);
@@ -63,7 +70,7 @@ public:
 private:
     struct Item {
         std::string owner;
-        Bytes bytes;
+        SharedBytes bytes;
         Clock::time_point parked_at;
     };
     void erase(std::map<std::string, Item, std::less<>>::iterator item);
@@ -71,6 +78,7 @@ private:
     TokenSource m_draw_token;
     std::map<std::string, Item, std::less<>> m_items;               // by token
     std::map<std::string, std::uint64_t, std::less<>> m_held_bytes; // by owner
+    std::map<std::string, std::uint64_t, std::less<>> m_pages_left; // by owner
 };
 
 } // namespace hull

@@ -47,6 +47,7 @@ public:
         // Background work still running or waiting ends first: nothing it would hand back may reach a
         // page that is going.
         m_workers.stop();
+        m_byte_copies.stop();
         // Windows still open when the loop ended (a quit) go now, so every web view shuts down cleanly
         // and the network process writes out local storage.
         destroy_all_windows();
@@ -67,7 +68,12 @@ public:
 
         std::shared_ptr<MenuNode> menu_bar = std::move(setup.menu_bar);
         auto native = std::make_unique<NativeWindow>(
-            m_context.get(), config, std::move(setup), [this](NativeWindow& gone) { forget(gone); }, m_parked);
+            m_context.get(),
+            config,
+            std::move(setup),
+            [this](NativeWindow& gone) { forget(gone); },
+            m_parked,
+            m_byte_copies);
         NativeWindow& window = *native;
         m_windows.emplace(window.label(), std::move(native));
         if (menu_bar)
@@ -207,7 +213,11 @@ public:
     {
         m_workers.submit(std::move(job), std::string(webview), std::move(failed));
     }
-    void drop_background(std::string_view webview) override { m_workers.drop_waiting(webview); }
+    void drop_background(std::string_view webview) override
+    {
+        m_workers.drop_waiting(webview);
+        m_byte_copies.drop_waiting(webview);
+    }
 
     Result<RgbaImage> decode_image(std::span<const std::uint8_t> encoded) override
     {
@@ -342,6 +352,10 @@ private:
     }};
     bool m_running = false;
     WorkerPool m_workers{&post_to_main_loop};
+    // Large byte items copied into and out of their memory files: a copy runs at memory speed and
+    // never waits behind a decode that takes seconds. One at a time, so no more than one copy of the
+    // largest answer is made at once.
+    WorkerPool m_byte_copies{&post_to_main_loop, 1};
     OwnedSources m_sources; // declared last: gone first, before anything its tasks use
 };
 

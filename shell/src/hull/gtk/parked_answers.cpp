@@ -25,15 +25,15 @@ ParkedAnswers::~ParkedAnswers()
         g_source_remove(m_sweep_source);
 }
 
-Result<std::string> ParkedAnswers::park(std::string_view webview, Bytes bytes)
+Result<std::string> ParkedAnswers::park(std::string_view webview, SharedBytes bytes, std::optional<std::uint64_t> page)
 {
-    auto token = m_items.park(webview, std::move(bytes), ParkedBytes::Clock::now());
+    auto token = m_items.park(webview, std::move(bytes), ParkedBytes::Clock::now(), page);
     if (token && m_sweep_source == 0)
         m_sweep_source = g_timeout_add_seconds(sweep_seconds, member_callback<&ParkedAnswers::sweep>(), this);
     return token;
 }
 
-std::optional<Bytes> ParkedAnswers::take(std::string_view webview, std::string_view token)
+SharedBytes ParkedAnswers::take(std::string_view webview, std::string_view token)
 {
     return m_items.take(webview, token);
 }

@@ -17,8 +17,10 @@ public:
     ~ParkedAnswers();
 
     // See ParkedBytes; `webview` is the label of the web view the answer goes to.
-    [[nodiscard]] Result<std::string> park(std::string_view webview, Bytes bytes);
-    [[nodiscard]] std::optional<Bytes> take(std::string_view webview, std::string_view token);
+    [[nodiscard]] Result<std::string> park(std::string_view webview, SharedBytes bytes,
+                                           std::optional<std::uint64_t> page = std::nullopt);
+    [[nodiscard]] std::uint64_t page_of(std::string_view webview) const { return m_items.page_of(webview); }
+    [[nodiscard]] SharedBytes take(std::string_view webview, std::string_view token);
     void drop(std::string_view webview);
 
 private:

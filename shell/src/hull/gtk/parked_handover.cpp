@@ -6,82 +6,114 @@
 #include "hull/gtk/handover_file.hpp"
 #include "hull/gtk/memory_file.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace hull::gtk {
 namespace {
 
-// The reply to a request: the bytes in a memory file, or no parameters when there are none to give.
-// The bytes are freed once they are in the file, before the web process maps it.
-WebKitUserMessage* reply_with(std::optional<Bytes> bytes)
+// A request of the module, held until it is answered from the main loop: copies share one reference.
+using HeldMessage = std::shared_ptr<WebKitUserMessage>;
+
+// Answers `request` with the bytes in `file`, `size` bytes long, or with no parameters when there are
+// none to give. Main thread only.
+void reply_with_file(WebKitUserMessage* request, const GObjectPtr<GUnixFDList>& file, std::uint64_t size)
 {
-    if (!bytes)
-        return webkit_user_message_new(bytes_handover_message, nullptr);
-    const GObjectPtr<GUnixFDList> file = handover_file_list(*bytes);
-    if (!file)
-        return webkit_user_message_new(bytes_handover_message, nullptr);
-    const std::uint64_t size = bytes->size();
-    Bytes().swap(*bytes);
-    return webkit_user_message_new_with_fd_list(bytes_handover_message, handover_parameters(size), file.get());
+    webkit_user_message_send_reply(
+        request,
+        file ? webkit_user_message_new_with_fd_list(bytes_handover_message, handover_parameters(size), file.get())
+             : webkit_user_message_new(bytes_handover_message, nullptr));
 }
 
-// The bytes of a call's item the module sent in a memory file, or why they cannot be had. The file
-// comes from the web process, where page script runs: it is read only when it is a sealed memory
-// file of the size the message names, and no larger than one message's items may be.
-Result<Bytes> bytes_sent(WebKitUserMessage* message)
+// Hands the module the answer's item under the token `request` names, or nothing. The bytes are
+// written into their memory file on the worker pool, so a page that takes large answers one after
+// another never holds the window; the reply follows from the main loop. A request whose page goes
+// before its turn is dropped, and the module hears that nothing came.
+void hand_over(WebKitUserMessage* request, const MessageRoute& route)
 {
+    GVariant* token = webkit_user_message_get_parameters(request);
+    SharedBytes bytes;
+    if (route.parked && token && g_variant_is_of_type(token, G_VARIANT_TYPE_STRING))
+        bytes = route.parked->take(route.label, g_variant_get_string(token, nullptr));
+    if (!bytes || !route.workers)
+        return reply_with_file(request, nullptr, 0);
+    const HeldMessage held = shared_ref(request);
+    // Lent bytes may be the last reference to what lent them (an image the page has closed since): the
+    // step and the failure report hold them too, so they are let go on the main thread.
+    route.workers->submit(
+        [held, bytes]() -> MainThreadStep {
+            auto file = std::make_shared<GObjectPtr<GUnixFDList>>(handover_file_list(*bytes));
+            return [held, bytes, file] { reply_with_file(held.get(), *file, bytes->size()); };
+        },
+        route.label,
+        [held, bytes](const std::string&) { reply_with_file(held.get(), nullptr, 0); });
+}
+
+// Parks a call's large byte item the module sent in a memory file for the page's transport, which
+// names the token in the call it posts next; the call gate takes the bytes when that call arrives.
+// The file comes from the web process, where page script runs: it is read only when it is a sealed
+// memory file of the size the message names, no larger than one message's items may be, and read on
+// the worker pool. The reply is the token, or why the bytes were refused.
+void park_sent(WebKitUserMessage* request, const MessageRoute& route)
+{
+    const auto reply = [](WebKitUserMessage* to, const Result<std::string>& token) {
+        const bool parked = token.ok();
+        const std::string& text = parked ? token.value() : token.error();
+        webkit_user_message_send_reply(
+            to, webkit_user_message_new(bytes_park_message, g_variant_new("(bs)", parked, text.c_str())));
+    };
     const Error refused{"the bytes of the call did not reach the shell"};
-    const std::optional<ReceivedFile> sent =
-        received_handover_file(webkit_user_message_get_parameters(message), webkit_user_message_get_fd_list(message));
+    if (!route.parked || !route.workers)
+        return reply(request, Error{"the shell takes no bytes from this page"});
+    std::optional<ReceivedFile> sent =
+        received_handover_file(webkit_user_message_get_parameters(request), webkit_user_message_get_fd_list(request));
     if (!sent)
-        return refused;
+        return reply(request, refused);
     if (sent->size > max_message_item_bytes)
-        return Error{"the command message is too large: its bytes are more than the " +
-                     std::to_string(max_message_item_bytes) + " bytes one message may hold"};
+        return reply(request,
+                     Error{"the command message is too large: its bytes are more than the " +
+                           std::to_string(max_message_item_bytes) + " bytes one message may hold"});
     if (!is_sealed_memory_file(sent->file.get(), sent->size))
-        return refused;
-    Bytes bytes(static_cast<std::size_t>(sent->size));
-    if (!read_memory_file(sent->file.get(), bytes))
-        return refused;
-    return bytes;
-}
+        return reply(request, refused);
 
-// Parks a call's large byte item the module sent for the page's transport, which names the token in
-// the call it posts next; the call gate takes the bytes when that call arrives. The token, or why
-// the bytes were refused.
-Result<std::string> park_sent_bytes(WebKitUserMessage* message, const MessageRoute& route)
-{
-    if (!route.parked)
-        return Error{"the shell takes no bytes from this page"};
-    Result<Bytes> bytes = bytes_sent(message);
-    if (!bytes)
-        return Error{bytes.error()};
-    return route.parked->park(route.label, std::move(bytes).value());
-}
-
-WebKitUserMessage* parked_reply(const Result<std::string>& token)
-{
-    const bool parked = token.ok();
-    const std::string& text = parked ? token.value() : token.error();
-    return webkit_user_message_new(bytes_park_message, g_variant_new("(bs)", parked, text.c_str()));
+    const HeldMessage held = shared_ref(request);
+    auto file = std::make_shared<OwnedFd>(std::move(sent->file));
+    const std::uint64_t size = sent->size;
+    route.workers->submit(
+        [held,
+         file,
+         size,
+         refused,
+         reply,
+         parked = route.parked,
+         owner = route.label,
+         page = route.parked->page_of(route.label)]() -> MainThreadStep {
+            Bytes bytes(static_cast<std::size_t>(size));
+            const bool read = read_memory_file(file->get(), bytes);
+            auto carried = std::make_shared<Bytes>(read ? std::move(bytes) : Bytes{});
+            return [held, read, carried, refused, reply, parked, owner, page] {
+                reply(held.get(),
+                      read ? parked->park(owner, shared_bytes(std::move(*carried)), page)
+                           : Result<std::string>(refused));
+            };
+        },
+        route.label,
+        [held, reply](const std::string& why) {
+            reply(held.get(), Error{"the bytes of the call could not be read: " + why});
+        });
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data)
 {
     const auto& route = *static_cast<const MessageRoute*>(data);
     const char* name = webkit_user_message_get_name(message);
-    if (g_strcmp0(name, bytes_park_message) == 0) {
-        webkit_user_message_send_reply(message, parked_reply(park_sent_bytes(message, route)));
-        return TRUE;
-    }
-    if (g_strcmp0(name, bytes_handover_message) != 0)
+    if (g_strcmp0(name, bytes_park_message) == 0)
+        park_sent(message, route);
+    else if (g_strcmp0(name, bytes_handover_message) == 0)
+        hand_over(message, route);
+    else
         return FALSE;
-    GVariant* token = webkit_user_message_get_parameters(message);
-    std::optional<Bytes> bytes;
-    if (route.parked && token && g_variant_is_of_type(token, G_VARIANT_TYPE_STRING))
-        bytes = route.parked->take(route.label, g_variant_get_string(token, nullptr));
-    webkit_user_message_send_reply(message, reply_with(std::move(bytes)));
     return TRUE;
 }
 

@@ -147,14 +147,14 @@ Posted read_posted(JSCValue* value, const Lengths& lengths, const MessageRoute& 
             bytes.posted_size += texts[i].size() / 4 * 3;
         } else {
             const std::string token = copied_text(parked_token(item.get(), lengths).get());
-            std::optional<Bytes> taken = route.parked ? route.parked->take(route.label, token) : std::nullopt;
+            SharedBytes taken = route.parked ? route.parked->take(route.label, token) : nullptr;
             if (!taken) {
                 bytes.fault = "a byte item it names is not waiting for this page (taken already, too late, or "
                               "never parked for it)";
                 return posted;
             }
             bytes.posted_size += taken->size();
-            bytes.items[i] = std::move(*taken);
+            bytes.items[i] = owned_bytes(std::move(taken));
         }
         if (bytes.posted_size > max_message_item_bytes)
             return posted;
@@ -189,13 +189,13 @@ GObjectPtr<JSCValue> array_value(JSCContext* context, const std::vector<GObjectP
 // The answer's byte items as the reply carries them: a small one as its base64 string, a large one as
 // a one-element array of the token it is parked under. Fails, with nothing left parked, when the page
 // may park no more.
-Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::vector<Bytes>& items,
+Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::vector<SharedBytes>& items,
                                                       const AnswerRoute& route)
 {
     std::vector<GObjectPtr<JSCValue>> values;
     std::vector<std::string> tokens;
-    for (Bytes& item : items) {
-        if (item.size() > max_inline_item_bytes && route.parked) {
+    for (SharedBytes& item : items) {
+        if (item->size() > max_inline_item_bytes && route.parked) {
             auto token = route.parked->park(route.webview, std::move(item));
             if (!token) {
                 for (const std::string& parked : tokens)
@@ -208,8 +208,8 @@ Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::
         }
         // One item at a time, each freed once it is text, so no more than one item and its text are
         // held besides the strings already made.
-        const std::string item_text = base64_encode(item);
-        Bytes().swap(item);
+        const std::string item_text = base64_encode(*item);
+        item.reset();
         values.emplace_back(jsc_value_new_string(context, item_text.c_str()));
     }
     return values;

@@ -4,6 +4,7 @@
 // script world go to the core, and the core's answer goes back through the message's reply.
 
 #include "hull/backend.hpp"
+#include "hull/base/worker_pool.hpp"
 #include "hull/gtk/parked_answers.hpp"
 #include "hull/webview/committed_document.hpp"
 
@@ -26,6 +27,7 @@ struct MessageRoute {
     std::function<void(const Caller& caller, std::string_view reason)> on_dropped;
     const CommittedDocument* document = nullptr; // whose address the calls are judged by
     ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait to be taken
+    WorkerPool* workers = nullptr;               // where large byte items are copied, off the main thread
 };
 
 // Registers the transport's handler in `manager` and sends each message posted to it along `route`,

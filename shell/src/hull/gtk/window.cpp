@@ -82,12 +82,13 @@ void use_client_side_frame(GtkWindow* window)
 } // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                           DestroyedCallback on_destroyed, ParkedAnswers& parked)
+                           DestroyedCallback on_destroyed, ParkedAnswers& parked, WorkerPool& workers)
     : m_config(config)
     , m_setup(std::move(setup))
     , m_on_destroyed(std::move(on_destroyed))
     , m_document(m_setup.on_page_left)
-    , m_route{std::string(config.label), nullptr, m_setup.on_message, m_setup.on_dropped, &m_document, &parked}
+    , m_route{
+          std::string(config.label), nullptr, m_setup.on_message, m_setup.on_dropped, &m_document, &parked, &workers}
 {
     build_webview(context);
     build_window();

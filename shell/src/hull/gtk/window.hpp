@@ -27,9 +27,9 @@ public:
 
     // Builds the window and its web view in `context`, without showing them. `on_destroyed` runs
     // when the window is destroyed; it must drop this object. Large byte items of the answers to its
-    // page are parked in `parked`, which must outlive the window.
+    // page are parked in `parked` and copied on `workers`, which must outlive the window.
     NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                 DestroyedCallback on_destroyed, ParkedAnswers& parked);
+                 DestroyedCallback on_destroyed, ParkedAnswers& parked, WorkerPool& workers);
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
     ~NativeWindow();

@@ -197,11 +197,16 @@ void ImageSection::from_path(const Invocation& call, Later answer)
         answer.on_failure(call.command));
 }
 
-Result<Json> ImageSection::rgba(const Invocation& call) const
+void ImageSection::rgba(const Invocation& call, Later answer) const
 {
-    HULL_TRY(image, resource_arg<ImageResource>(call, *m_resources));
-    // Bytes, so that they reach page script as a Uint8Array and not as a list of numbers.
-    return Json::binary(image->pixels.rgba);
+    auto image = resource_arg<ImageResource>(call, *m_resources);
+    if (!image)
+        return answer.settle(Error{image.error()});
+    // The pixels are lent, not copied: an image's pixels never change once it is made, and the copy
+    // that carries them to the page is written off the main thread when the page takes them. Lent, they
+    // live as long as the answer waits, even when the page closes the image meanwhile.
+    const std::shared_ptr<ImageResource>& held = image.value();
+    answer.settle_bytes(SharedBytes(held, &held->pixels.rgba));
 }
 
 Result<Json> ImageSection::size(const Invocation& call) const

@@ -12,7 +12,10 @@
 // from_bytes and from_path answer later: the file is read and the image decoded on a background
 // thread (see base/worker_pool.hpp), so a large image or a slow file never holds the window. Their
 // argument errors answer at once; an image whose page has gone by the time it is decoded is dropped.
-//   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them
+//   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them: a Uint8Array in page
+//                                                script. The image lends them to the answer; the
+//                                                copy that carries them to the page is made off the
+//                                                main thread (see gtk/parked_handover.cpp).
 //   size       {rid} -> {width, height}
 //
 // How bytes travel: commands carry JSON, so `rgba` and `bytes` are arrays of numbers from 0 to 255
@@ -58,7 +61,7 @@ private:
     // The encoded image of from_bytes: the call's whole payload, or its byte list `bytes`; its bytes
     // count against the page while `answer` waits.
     [[nodiscard]] static Result<Bytes> encoded_arg(const Invocation& call, Later& answer);
-    [[nodiscard]] Result<Json> rgba(const Invocation& call) const;
+    void rgba(const Invocation& call, Later answer) const;
     [[nodiscard]] Result<Json> size(const Invocation& call) const;
 
     // Keeps `image` in the caller's web view and answers its id; refused, under `key`, when the page

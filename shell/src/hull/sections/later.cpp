@@ -78,6 +78,13 @@ void Later::settle(Result<Json> result)
     done();
 }
 
+void Later::settle_bytes(SharedBytes bytes)
+{
+    if (page_present())
+        m_state->responder.resolve_bytes(std::move(bytes));
+    done();
+}
+
 void Later::settle_with(const std::function<Result<Json>()>& finish)
 {
     if (page_present() && !m_state->responder.answered())

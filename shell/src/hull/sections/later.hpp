@@ -72,6 +72,9 @@ public:
 
     // Settles the call with `result`, or drops it when its page has gone.
     void settle(Result<Json> result);
+    // Resolves the call with `bytes`, lent rather than copied (see Responder::resolve_bytes), or drops
+    // it when its page has gone.
+    void settle_bytes(SharedBytes bytes);
     // Settles the call with what `finish` returns, run only while the page is still there: `finish`
     // keeps what the work made (an image in the page's resource table). When the page has gone the
     // call is dropped, `finish` does not run, and what it would have kept goes with it.

@@ -12,11 +12,13 @@
 #include "hull/bridge/parked_bytes.hpp"
 #include "hull/bridge/wire.hpp"
 #include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/gobject_ptr.hpp"
 #include "hull/gtk/handover_file.hpp"
 #include "hull/gtk/memory_file.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <gio/gio.h>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
@@ -43,31 +45,81 @@ void prefer_large_pages(std::uint8_t* data, std::size_t size)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-// The bytes of the reply as a Uint8Array in `context`, or null when it carries none. They are copied
+// An answer's bytes on their way into the page's new array: the file they came in, the array (held, so
+// the engine keeps it while the copy runs), where its elements are, and who gets it.
+struct Delivery {
+    hull::OwnedFd file;
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    hull::gtk::GObjectPtr<JSCValue> array;
+    hull::gtk::GObjectPtr<JSCValue> done;
+};
+
+void call_done(JSCValue* done, JSCValue* bytes)
+{
+    JSCValue* ignored = jsc_value_function_call(done, JSC_TYPE_VALUE, bytes, G_TYPE_NONE);
+    g_clear_object(&ignored);
+}
+
+void call_done_with_null(JSCValue* done)
+{
+    JSCValue* null = jsc_value_new_null(jsc_value_get_context(done));
+    call_done(done, null);
+    g_object_unref(null);
+}
+
+// Copies the file into the array on a thread of GLib's pool.
+void copy_delivery(GTask* task, gpointer, gpointer data, GCancellable*)
+{
+    auto& delivery = *static_cast<Delivery*>(data);
+    g_task_return_boolean(task, hull::gtk::read_memory_file(delivery.file.get(), {delivery.data, delivery.size}));
+}
+
+// Back on the main thread: the page gets its array, or null when the copy failed.
+void delivered(GObject*, GAsyncResult* result, gpointer)
+{
+    auto& delivery = *static_cast<Delivery*>(g_task_get_task_data(G_TASK(result)));
+    if (g_task_propagate_boolean(G_TASK(result), nullptr))
+        call_done(delivery.done.get(), delivery.array.get());
+    else
+        call_done_with_null(delivery.done.get());
+    // The engine's values are let go here, on the main thread: the task itself may end on the thread
+    // that copied, when that thread drops its reference last.
+    delivery.array.reset();
+    delivery.done.reset();
+}
+
+// Hands `done` the bytes of the reply as a Uint8Array, or null when it carries none. They are copied
 // into the array's own memory: the engine keeps a page's array buffers in a region of their own and
 // ends the web process when asked to make one over memory outside it ("Disabling Primitive gigacage
-// is forbidden"), so the mapped memory file cannot be handed to the page as it is. The file comes
-// from the UI process and is read only when it is a sealed memory file of the size the reply names,
-// no larger than one page may have parked.
-JSCValue* bytes_of(JSCContext* context, WebKitUserMessage* reply)
+// is forbidden"), so the mapped memory file cannot be handed to the page as it is. The copy runs off
+// the main thread, so a page that takes large answers one after another still answers its input
+// meanwhile: nothing but this module knows the new array until it is handed over, and an array this
+// large keeps its elements in one place for its whole life. The file comes from the UI process and is
+// read only when it is a sealed memory file of the size the reply names, no larger than one page may
+// have parked.
+void deliver(JSCValue* done, WebKitUserMessage* reply)
 {
-    const std::optional<hull::gtk::ReceivedFile> received = hull::gtk::received_handover_file(
-        webkit_user_message_get_parameters(reply), webkit_user_message_get_fd_list(reply));
+    std::optional<hull::gtk::ReceivedFile> received =
+        reply ? hull::gtk::received_handover_file(webkit_user_message_get_parameters(reply),
+                                                  webkit_user_message_get_fd_list(reply))
+              : std::nullopt;
     if (!received || received->size > hull::max_page_parked_bytes ||
         !hull::gtk::is_sealed_memory_file(received->file.get(), received->size))
-        return jsc_value_new_null(context);
+        return call_done_with_null(done);
     const auto size = static_cast<std::size_t>(received->size);
-    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+    hull::gtk::GObjectPtr<JSCValue> array(
+        jsc_value_new_typed_array(jsc_value_get_context(done), JSC_TYPED_ARRAY_UINT8, size));
     gsize length = 0;
-    auto* data = array ? static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
-    const bool whole = data && length == size;
-    if (whole)
-        prefer_large_pages(data, size);
-    if (!whole || !hull::gtk::read_memory_file(received->file.get(), {data, size})) {
-        g_clear_object(&array);
-        return jsc_value_new_null(context);
-    }
-    return array;
+    auto* data = array ? static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array.get(), &length)) : nullptr;
+    if (!data || length != size)
+        return call_done_with_null(done);
+    prefer_large_pages(data, size);
+    auto* delivery = new Delivery{std::move(received->file), data, size, std::move(array), hull::gtk::take_ref(done)};
+    GTask* task = g_task_new(nullptr, nullptr, &delivered, nullptr);
+    g_task_set_task_data(task, delivery, [](gpointer held) { delete static_cast<Delivery*>(held); });
+    g_task_run_in_thread(task, &copy_delivery);
+    g_object_unref(task);
 }
 
 // The UI process answered: `done` is called with the bytes, or with null when there are none.
@@ -75,11 +127,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data)
 {
     JSCValue* done = static_cast<JSCValue*>(data);
     WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
-    JSCContext* context = jsc_value_get_context(done);
-    JSCValue* bytes = reply ? bytes_of(context, reply) : jsc_value_new_null(context);
-    JSCValue* ignored = jsc_value_function_call(done, JSC_TYPE_VALUE, bytes, G_TYPE_NONE);
-    g_clear_object(&ignored);
-    g_object_unref(bytes);
+    deliver(done, reply);
     g_clear_object(&reply);
     g_object_unref(done);
 }
