@@ -45,18 +45,21 @@ Builder Builder::with_defaults()
     return builder;
 }
 
-void Builder::register_section(SectionPtr section)
-{
-    std::erase_if(m_sections, [&](const SectionPtr& s) { return s->name() == section->name(); });
-    m_sections.push_back(std::move(section));
-}
+void Builder::register_section(MakeSection make) { m_sections.push_back(std::move(make)); }
 
 void Builder::set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
 
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
 {
     Backend& windows = *backend;
-    SectionList sections = with_shell_sections(std::move(m_sections), context.config, context.package, windows);
+    // A section is named only once it is made, so a later one replaces an earlier one here.
+    std::vector<SectionPtr> application;
+    for (const MakeSection& make : m_sections) {
+        SectionPtr section = make(windows);
+        std::erase_if(application, [&](const SectionPtr& s) { return s->name() == section->name(); });
+        application.push_back(std::move(section));
+    }
+    SectionList sections = with_shell_sections(std::move(application), context.config, context.package, windows);
     std::unique_ptr<App> app(new App(std::move(context),
                                      std::move(backend),
                                      std::move(sections),

@@ -23,14 +23,18 @@ using RunEventCallback = std::function<void(RunEvent)>;
 
 class App;
 
+// Makes one of the application's sections on the backend it may act through.
+using MakeSection = std::function<SectionPtr(Backend& backend)>;
+
 class Builder {
 public:
     // A builder with the shell's defaults: no sections of the application's, a command handler that
     // handles nothing.
     [[nodiscard]] static Builder with_defaults();
 
-    // Adds `section`, replacing one of the same name.
-    void register_section(SectionPtr section);
+    // Adds the section `make` makes on the backend once the application is built, replacing one of the
+    // same name.
+    void register_section(MakeSection make);
     void set_command_handler(CommandHandler handler);
 
     // Builds the application on `backend`, with `invoke_key` as this run's invocation key (see
@@ -41,7 +45,7 @@ public:
 private:
     Builder() = default;
 
-    std::vector<SectionPtr> m_sections;
+    std::vector<MakeSection> m_sections;
     CommandHandler m_command_handler;
 };
 
