@@ -59,37 +59,22 @@ Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Bac
         std::erase_if(application, [&](const SectionPtr& s) { return s->name() == section->name(); });
         application.push_back(std::move(section));
     }
-    SectionList sections = with_shell_sections(std::move(application), context.config, context.package, windows);
-    std::unique_ptr<App> app(new App(std::move(context),
-                                     std::move(backend),
-                                     std::move(sections),
-                                     std::move(m_command_handler),
-                                     std::move(invoke_key)));
-    HULL_CHECK(app->m_sections.start(windows, app->m_context.config.service_settings));
+    std::unique_ptr<App> app(new App(std::move(context), std::move(backend), invoke_key));
+    HULL_TRY(wiring,
+             wire(app->m_context,
+                  windows,
+                  std::move(invoke_key),
+                  ApplicationParts{std::move(application), std::move(m_command_handler)}));
+    app->m_wiring = std::move(wiring);
     return app;
 }
 
-App::App(Context context, std::unique_ptr<Backend> backend, SectionList sections, CommandHandler handler,
-         std::string invoke_key)
+App::App(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
     : m_context(std::move(context))
     , m_invoke_key(std::move(invoke_key))
     , m_origin(page_origin)
-    , m_command_handler(std::move(handler))
-    , m_events(sections.events)
-    , m_menus(sections.menus)
-    , m_sections(std::move(sections))
-    , m_bridge(std::make_unique<Bridge>(
-          m_context.permissions, m_invoke_key,
-          Receivers{
-              [this](const CommandName& name, const Invocation& call, Responder& responder) {
-                  return m_sections.route(name, call, responder);
-              },
-              [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
-          }))
     , m_backend(std::move(backend))
 {
-    m_backend->on_menu_item_chosen(
-        [this](std::string_view window, const std::shared_ptr<MenuNode>& item) { m_menus.chosen(window, item); });
 }
 
 Status App::run(const RunEventCallback& on_event)
@@ -122,14 +107,14 @@ Status App::create_windows_at_start()
 
 void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes)
 {
-    m_bridge->receive(message, caller, std::move(reply), std::move(bytes));
+    m_wiring->bridge().receive(message, caller, std::move(reply), std::move(bytes));
 }
 
 std::vector<std::string> App::document_scripts(const WindowConfig& window) const
 {
     // Which scripts this page gets: the core ones, those its sections ask for, and the global script
     // interface's when it is switched on. They go in the one registration order of the script list.
-    std::vector<std::string_view> asked_for = m_sections.document_scripts();
+    std::vector<std::string_view> asked_for = m_wiring->sections().document_scripts();
     if (m_context.config.global_script_interface)
         asked_for.insert(asked_for.end(), m_context.global_scripts.begin(), m_context.global_scripts.end());
 
@@ -175,17 +160,16 @@ Status App::create_window(const WindowConfig& window)
     if (window.drag_drop) {
         setup.on_drag =
             [this, target = EventTarget{EventTarget::Kind::label, std::string(window.label)}](const DragEvent& event) {
-                m_events.deliver(drag_event_name(event.phase), target, drag_event_payload(event));
+                m_wiring->events().deliver(drag_event_name(event.phase), target, drag_event_payload(event));
             };
     }
-    setup.on_dropped = [this](const Caller& caller, std::string_view reason) { m_bridge->report_drop(caller, reason); };
-    setup.on_page_left = [this, label = std::string(window.label)] {
-        m_sections.release_webview(label);
-        m_bridge->page_left(label);
+    setup.on_dropped = [this](const Caller& caller, std::string_view reason) {
+        m_wiring->bridge().report_drop(caller, reason);
     };
+    setup.on_page_left = [this, label = std::string(window.label)] { m_wiring->page_left(label); };
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
-    setup.menu_bar = m_menus.menu_bar_for_new_window(window.label);
+    setup.menu_bar = m_wiring->menus().menu_bar_for_new_window(window.label);
     return m_backend->create_window(window, std::move(setup));
 }
 
