@@ -344,7 +344,7 @@ TEST_F(MenuFixture, NewGivesEachKindTheOptionsItTakes)
 
     const auto open =
         node(make("normal", {{"id", "open"}, {"text", "_Open"}, {"enabled", false}, {"accelerator", "CmdOrCtrl+O"}}));
-    EXPECT_EQ(open->type, hull::MenuKind::normal);
+    EXPECT_EQ(open->kind, hull::MenuKind::normal);
     EXPECT_EQ(open->id, "open");
     EXPECT_EQ(open->text, "_Open");
     EXPECT_FALSE(open->enabled);
@@ -797,7 +797,7 @@ TEST_F(MenuFixture, TheDefaultMenuHoldsTheApplicationEditAndWindowSubmenus)
         EXPECT_EQ(send("text", {{"rid", submenus[i]}}), "ok: " + expected[i].first);
         std::vector<P> items;
         for (const auto& item : node(submenus[i])->items()) {
-            EXPECT_EQ(item->type, hull::MenuKind::predefined);
+            EXPECT_EQ(item->kind, hull::MenuKind::predefined);
             items.push_back(item->predefined);
         }
         EXPECT_EQ(items, expected[i].second);
