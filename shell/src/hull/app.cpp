@@ -121,7 +121,8 @@ std::vector<std::string> App::document_scripts(const WindowConfig& window) const
     const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
     std::vector<std::string> list;
     for (const scripts::Script& script : scripts::in_order) {
-        if (script.part == scripts::Part::core || std::ranges::find(asked_for, script.source) != asked_for.end())
+        if (script.inclusion == scripts::Inclusion::core ||
+            std::ranges::find(asked_for, script.source) != asked_for.end())
             list.push_back(render_script(script.source, values));
     }
     return list;
@@ -132,7 +133,7 @@ std::vector<std::string> App::shell_world_scripts(const WindowConfig& window) co
     const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
     std::vector<std::string> list;
     for (const scripts::Script& script : scripts::in_order) {
-        if (script.part == scripts::Part::shell_world)
+        if (script.inclusion == scripts::Inclusion::shell_world)
             list.push_back(render_script(script.source, values));
     }
     return list;
