@@ -17,7 +17,7 @@ namespace {
 
 // The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
 // nothing (the engine's default) when no home folder is known.
-std::string app_folder(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
+std::string app_folder(BaseDirectory kind, std::string_view identifier, const FolderEnvironment& environment)
 {
     auto folder = base_directory(kind, identifier, environment);
     return folder ? folder.value() : std::string();
@@ -148,7 +148,7 @@ Status App::create_window(const WindowConfig& window)
     setup.start_url = m_origin + "/";
     if (window.url != "index.html" && !window.url.empty())
         setup.start_url += std::string(window.url);
-    const PathEnvironment environment = PathEnvironment::from_process();
+    const FolderEnvironment environment = FolderEnvironment::from_process();
     setup.data_dir = app_folder(BaseDirectory::app_data, m_context.config.identifier, environment);
     setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);

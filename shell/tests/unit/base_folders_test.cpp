@@ -52,7 +52,7 @@ TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
         {Kind::document, "the user's documents folder is not set: user-dirs.dirs names no XDG_DOCUMENTS_DIR", false},
         {Kind::resource, "this application has no resource folder: its files are built into the executable", false},
     };
-    const hull::PathEnvironment environment = fixture_environment();
+    const hull::FolderEnvironment environment = fixture_environment();
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         const auto folder = hull::base_directory(c.kind, "org.vorn.vorn", environment);
@@ -64,7 +64,7 @@ TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
 TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer)
 {
     using Kind = hull::BaseDirectory;
-    hull::PathEnvironment environment;
+    hull::FolderEnvironment environment;
     environment.variables = {{"XDG_DATA_HOME", "/d"}, {"TMPDIR", "/var/tmp/"}};
     const std::string no_home =
         "the home folder is not known: HOME is not set and the password database has no entry for this user";
@@ -113,7 +113,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-TEST(PathEnvironment, IsReadFromTheProcess)
+TEST(FolderEnvironment, IsReadFromTheProcess)
 {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("hull-path-test-" + std::to_string(getpid()));
@@ -125,7 +125,7 @@ TEST(PathEnvironment, IsReadFromTheProcess)
     environment.set("XDG_CONFIG_HOME", (root / "config").string());
     environment.set("XDG_DATA_HOME", "not/absolute");
     environment.unset("XDG_CACHE_HOME");
-    const hull::PathEnvironment read = hull::PathEnvironment::from_process();
+    const hull::FolderEnvironment read = hull::FolderEnvironment::from_process();
     std::filesystem::remove_all(root);
 
     EXPECT_EQ(read.home, (root / "home").string());

@@ -10,7 +10,7 @@ namespace hull {
 
 namespace {
 
-std::optional<std::string> variable(const PathEnvironment& environment, std::string_view name)
+std::optional<std::string> variable(const FolderEnvironment& environment, std::string_view name)
 {
     const auto it = environment.variables.find(name);
     if (it == environment.variables.end())
@@ -18,7 +18,7 @@ std::optional<std::string> variable(const PathEnvironment& environment, std::str
     return it->second;
 }
 
-Result<std::string> home_folder(const PathEnvironment& environment)
+Result<std::string> home_folder(const FolderEnvironment& environment)
 {
     if (environment.home.empty())
         return Error{"the home folder is not known: HOME is not set and the password database has no entry "
@@ -28,7 +28,7 @@ Result<std::string> home_folder(const PathEnvironment& environment)
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are ignored, as the
 // base-directory rules say), else its default under the home folder.
-Result<std::string> xdg_folder(const PathEnvironment& environment, std::string_view name, std::string_view under_home)
+Result<std::string> xdg_folder(const FolderEnvironment& environment, std::string_view name, std::string_view under_home)
 {
     if (const auto value = variable(environment, name); value && paths::is_absolute(*value))
         return paths::resolve({*value}, "/");
@@ -96,7 +96,7 @@ constexpr std::array user_dirs{
     UserDir{BaseDirectory::video, "XDG_VIDEOS_DIR", "videos"},
 };
 
-Result<std::string> user_dir(const UserDir& dir, const PathEnvironment& environment)
+Result<std::string> user_dir(const UserDir& dir, const FolderEnvironment& environment)
 {
     if (auto found = user_dir_entry(environment.user_dirs, dir.key, environment.home))
         return *found;
@@ -120,7 +120,8 @@ Result<std::string> under(Result<std::string> folder, std::string_view child)
 
 } // namespace
 
-Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
+Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
+                                   const FolderEnvironment& environment)
 {
     const std::string id(identifier);
     switch (kind) {

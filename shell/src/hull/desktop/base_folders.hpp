@@ -14,6 +14,6 @@ namespace hull {
 
 // The folder of `kind` for the application `identifier`, or why there is none.
 [[nodiscard]] Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
-                                                 const PathEnvironment& environment);
+                                                 const FolderEnvironment& environment);
 
 } // namespace hull

@@ -13,9 +13,9 @@
 
 namespace hull {
 
-PathEnvironment PathEnvironment::from_process()
+FolderEnvironment FolderEnvironment::from_process()
 {
-    PathEnvironment environment;
+    FolderEnvironment environment;
     if (const char* home = std::getenv("HOME"); home && paths::is_absolute(home)) {
         environment.home = paths::resolve({home}, "/");
     } else {

@@ -13,10 +13,10 @@ namespace hull {
 
 class PathSection final : public Section {
 public:
-    using EnvironmentSource = std::function<PathEnvironment()>;
+    using EnvironmentSource = std::function<FolderEnvironment()>;
 
     // The environment is read again for each folder question, so a test can swap what it sees.
-    explicit PathSection(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
+    explicit PathSection(std::string identifier, EnvironmentSource environment = FolderEnvironment::from_process);
 
 private:
     [[nodiscard]] Result<Json> resolve(const Invocation& call) const;
