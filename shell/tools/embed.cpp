@@ -15,7 +15,7 @@
 
 #include "hull/base/names.hpp"
 #include "hull/bridge/wire.hpp"
-#include "hull/desktop/base_directory.hpp"
+#include "hull/desktop/folder_kind.hpp"
 
 #include <algorithm>
 #include <brotli/encode.h>
@@ -124,7 +124,7 @@ int embed_assets(const fs::path& output, const std::string& symbol, const fs::pa
 nlohmann::ordered_json shared_tables()
 {
     nlohmann::ordered_json directories = nlohmann::ordered_json::object();
-    for (const hull::BaseDirectoryName& entry : hull::base_directory_names)
+    for (const hull::FolderKindName& entry : hull::folder_kind_names)
         directories[std::string(entry.name)] = static_cast<int>(entry.kind);
     return {
         {"__HULL_HANDLER_NAME__", hull::message_handler_name},

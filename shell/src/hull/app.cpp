@@ -1,7 +1,7 @@
 #include "hull/app.hpp"
 
 #include "hull/base/text.hpp"
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/menu.hpp"
@@ -17,9 +17,9 @@ namespace {
 
 // The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
 // nothing (the engine's default) when no home folder is known.
-std::string app_folder(BaseDirectory kind, std::string_view identifier, const FolderEnvironment& environment)
+std::string app_folder(FolderKind kind, std::string_view identifier, const FolderEnvironment& environment)
 {
-    auto folder = base_directory(kind, identifier, environment);
+    auto folder = resolve_folder(kind, identifier, environment);
     return folder ? folder.value() : std::string();
 }
 
@@ -149,8 +149,8 @@ Status App::create_window(const WindowConfig& window)
     if (window.url != "index.html" && !window.url.empty())
         setup.start_url += std::string(window.url);
     const FolderEnvironment environment = FolderEnvironment::from_process();
-    setup.data_dir = app_folder(BaseDirectory::app_data, m_context.config.identifier, environment);
-    setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
+    setup.data_dir = app_folder(FolderKind::app_data, m_context.config.identifier, environment);
+    setup.cache_dir = app_folder(FolderKind::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);
     setup.shell_world_scripts = shell_world_scripts(window);
     setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };

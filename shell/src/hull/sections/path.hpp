@@ -1,9 +1,9 @@
 #pragma once
 
 // The "path" section: the lexical path operations (base/paths.hpp) and the base-folder rules
-// (desktop/base_folders.hpp) as commands page script may call.
+// (desktop/folder_rules.hpp) as commands page script may call.
 
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 #include "hull/sections/section.hpp"
 
 #include <functional>

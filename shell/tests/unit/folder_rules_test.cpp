@@ -1,6 +1,6 @@
 #include "folder_environment_fixture.hpp"
-#include "hull/desktop/base_folders.hpp"
 #include "hull/desktop/folder_environment.hpp"
+#include "hull/desktop/folder_rules.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +16,9 @@ namespace {
 
 using hull::testing::fixture_environment;
 
-TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
+TEST(ResolveFolder, FollowsTheXdgRulesAndTheUserDirectoryList)
 {
-    using Kind = hull::BaseDirectory;
+    using Kind = hull::FolderKind;
     struct Case {
         Kind kind;
         std::string expected; // a folder, or the error text
@@ -55,15 +55,15 @@ TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
     const hull::FolderEnvironment environment = fixture_environment();
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        const auto folder = hull::base_directory(c.kind, "org.vorn.vorn", environment);
+        const auto folder = hull::resolve_folder(c.kind, "org.vorn.vorn", environment);
         ASSERT_EQ(folder.ok(), c.ok);
         EXPECT_EQ(folder ? folder.value() : folder.error(), c.expected);
     }
 }
 
-TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer)
+TEST(ResolveFolder, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer)
 {
-    using Kind = hull::BaseDirectory;
+    using Kind = hull::FolderKind;
     hull::FolderEnvironment environment;
     environment.variables = {{"XDG_DATA_HOME", "/d"}, {"TMPDIR", "/var/tmp/"}};
     const std::string no_home =
@@ -79,7 +79,7 @@ TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer
     };
     for (const auto& [kind, expected] : cases) {
         SCOPED_TRACE(int(kind));
-        const auto folder = hull::base_directory(kind, "org.vorn.vorn", environment);
+        const auto folder = hull::resolve_folder(kind, "org.vorn.vorn", environment);
         EXPECT_EQ(folder ? folder.value() : folder.error(), expected);
     }
 }
@@ -132,8 +132,8 @@ TEST(FolderEnvironment, IsReadFromTheProcess)
     EXPECT_EQ(read.working_directory, std::filesystem::current_path().string());
     EXPECT_EQ(read.user_dirs, "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
     EXPECT_FALSE(read.variables.contains("XDG_CACHE_HOME"));
-    EXPECT_EQ(hull::base_directory(hull::BaseDirectory::audio, "x", read).value(), (root / "home" / "Musik").string());
-    EXPECT_EQ(hull::base_directory(hull::BaseDirectory::app_data, "x", read).value(),
+    EXPECT_EQ(hull::resolve_folder(hull::FolderKind::audio, "x", read).value(), (root / "home" / "Musik").string());
+    EXPECT_EQ(hull::resolve_folder(hull::FolderKind::app_data, "x", read).value(),
               (root / "home" / ".local/share/x").string());
 }
 
