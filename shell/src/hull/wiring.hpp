@@ -30,7 +30,8 @@ class Wiring;
 
 // Joins the parts on `backend`: the application's sections followed by the shell's own, each
 // initialised with its entry of the configuration's section settings, behind the call gate with the
-// context's permission table and `invoke_key`. The gate's lines about dropped messages go to
+// context's permission table and `invoke_key`; then the menu items chosen on the backend go to the
+// menu section. The gate's lines about dropped messages go to
 // `write_drops` (by default to standard error). `context` and `backend` must outlive the wiring.
 // Fails when a section does not initialise.
 [[nodiscard]] Result<std::unique_ptr<Wiring>> wire(const Context& context, Backend& backend, std::string invoke_key,
@@ -38,8 +39,8 @@ class Wiring;
 
 class Wiring {
 public:
-    // The gate and the sections route to each other and the backend reports to them, so they stay
-    // where they were made.
+    // The gate routes to the sections it was made with, and the backend reports chosen menu items to
+    // the menu section, so the wiring stays where it was made.
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
 
