@@ -2,7 +2,7 @@
 //
 //   embed assets <out.cpp> <symbol> <dir>          every file under <dir>, Brotli-compressed, as a
 //                                                  sorted hull::EmbeddedAsset table named <symbol>
-//   embed scripts <out.cpp> <out.hpp> <out-dir> name:part=path...
+//   embed scripts <out.cpp> <out.hpp> <out-dir> name:inclusion=path...
 //                                                  the shell's page scripts, in registration order, with
 //                                                  the tables they share with the native side written in:
 //                                                  a std::string_view constant each and the ordered list
@@ -15,7 +15,7 @@
 
 #include "hull/base/names.hpp"
 #include "hull/bridge/wire.hpp"
-#include "hull/desktop/base_directory.hpp"
+#include "hull/desktop/folder_kind.hpp"
 
 #include <algorithm>
 #include <brotli/encode.h>
@@ -124,7 +124,7 @@ int embed_assets(const fs::path& output, const std::string& symbol, const fs::pa
 nlohmann::ordered_json shared_tables()
 {
     nlohmann::ordered_json directories = nlohmann::ordered_json::object();
-    for (const hull::BaseDirectoryName& entry : hull::base_directory_names)
+    for (const hull::FolderKindName& entry : hull::folder_kind_names)
         directories[std::string(entry.name)] = static_cast<int>(entry.kind);
     return {
         {"__HULL_HANDLER_NAME__", hull::message_handler_name},
@@ -154,24 +154,24 @@ std::string with_tables(std::string source, const nlohmann::ordered_json& tables
 
 struct Script {
     std::string name;
-    std::string part; // core, section, interface or shell_world
+    std::string inclusion; // core, section, interface or shell_world
     std::string text;
 };
 
 int embed_scripts(const fs::path& output, const fs::path& header, const fs::path& script_dir,
                   const std::vector<std::string>& specs)
 {
-    static constexpr std::string_view parts[] = {"core", "section", "interface", "shell_world"};
+    static constexpr std::string_view inclusions[] = {"core", "section", "interface", "shell_world"};
     const nlohmann::ordered_json tables = shared_tables();
     std::vector<Script> scripts;
     for (const std::string& spec : specs) {
         const auto colon = spec.find(':');
         const auto equals = spec.find('=');
         if (colon == std::string::npos || equals == std::string::npos || equals < colon)
-            throw std::runtime_error("expected name:part=path, got " + spec);
+            throw std::runtime_error("expected name:inclusion=path, got " + spec);
         Script script{spec.substr(0, colon), spec.substr(colon + 1, equals - colon - 1), {}};
-        if (std::find(std::begin(parts), std::end(parts), script.part) == std::end(parts))
-            throw std::runtime_error("unknown part `" + script.part + "` of the script " + script.name);
+        if (std::find(std::begin(inclusions), std::end(inclusions), script.inclusion) == std::end(inclusions))
+            throw std::runtime_error("unknown inclusion `" + script.inclusion + "` of the script " + script.name);
         script.text = with_tables(read_file(spec.substr(equals + 1)), tables);
         scripts.push_back(std::move(script));
     }
@@ -181,8 +181,9 @@ int embed_scripts(const fs::path& output, const fs::path& header, const fs::path
                  << "#pragma once\n\n#include <array>\n#include <string_view>\n\nnamespace hull::scripts {\n\n"
                  << "// When a web view gets a script: always, when a section asks for it, or with the global\n"
                  << "// script interface; or always, in the shell's own script world rather than the page's.\n"
-                 << "enum class Part { core, section, interface, shell_world };\n\n"
-                 << "struct Script {\n    std::string_view name;\n    Part part;\n    std::string_view source;\n};\n\n";
+                 << "enum class Inclusion { core, section, interface, shell_world };\n\n"
+                 << "struct Script {\n    std::string_view name;\n    Inclusion inclusion;\n"
+                 << "    std::string_view source;\n};\n\n";
     for (const Script& script : scripts)
         declarations << "extern const std::string_view " << script.name << ";\n";
     declarations << "\n// Every script, in the order a web view registers them.\n"
@@ -201,7 +202,8 @@ int embed_scripts(const fs::path& output, const fs::path& header, const fs::path
             << "), " << script.text.size() << "};\n";
     out << "\nconst std::array<Script, " << scripts.size() << "> in_order{{\n";
     for (const Script& script : scripts)
-        out << "    {" << string_literal(script.name) << ", Part::" << script.part << ", " << script.name << "},\n";
+        out << "    {" << string_literal(script.name) << ", Inclusion::" << script.inclusion << ", " << script.name
+            << "},\n";
     out << "}};\n\n} // namespace hull::scripts\n";
     write_if_changed(output, out.str());
 
@@ -209,7 +211,7 @@ int embed_scripts(const fs::path& output, const fs::path& header, const fs::path
     nlohmann::ordered_json manifest{{"order", nlohmann::ordered_json::array()}, {"tables", tables}};
     for (const Script& script : scripts) {
         write_if_changed(script_dir / (script.name + ".js"), script.text);
-        manifest["order"].push_back({{"name", script.name}, {"part", script.part}});
+        manifest["order"].push_back({{"name", script.name}, {"inclusion", script.inclusion}});
     }
     write_if_changed(script_dir / "manifest.json", manifest.dump(2) + "\n");
     return 0;
@@ -227,7 +229,7 @@ int main(int argc, char** argv)
             return embed_scripts(args[1], args[2], args[3], {args.begin() + 4, args.end()});
         std::fprintf(stderr,
                      "usage: embed assets <out.cpp> <symbol> <dir>\n"
-                     "       embed scripts <out.cpp> <out.hpp> <out-dir> name:part=path...\n");
+                     "       embed scripts <out.cpp> <out.hpp> <out-dir> name:inclusion=path...\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "embed: %s\n", error.what());

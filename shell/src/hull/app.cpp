@@ -1,7 +1,7 @@
 #include "hull/app.hpp"
 
 #include "hull/base/text.hpp"
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/menu.hpp"
@@ -17,9 +17,9 @@ namespace {
 
 // The application's data or cache folder, the same that "plugin:path|resolve_directory" names, or
 // nothing (the engine's default) when no home folder is known.
-std::string app_folder(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
+std::string app_folder(FolderKind kind, std::string_view identifier, const FolderEnvironment& environment)
 {
-    auto folder = base_directory(kind, identifier, environment);
+    auto folder = resolve_folder(kind, identifier, environment);
     return folder ? folder.value() : std::string();
 }
 
@@ -45,48 +45,36 @@ Builder Builder::with_defaults()
     return builder;
 }
 
-void Builder::register_section(SectionPtr section)
-{
-    std::erase_if(m_sections, [&](const SectionPtr& s) { return s->name() == section->name(); });
-    m_sections.push_back(std::move(section));
-}
+void Builder::register_section(MakeSection make) { m_sections.push_back(std::move(make)); }
 
 void Builder::set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
 
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
 {
     Backend& windows = *backend;
-    SectionList sections = with_shell_sections(std::move(m_sections), context.config, context.package, windows);
-    std::unique_ptr<App> app(new App(std::move(context),
-                                     std::move(backend),
-                                     std::move(sections),
-                                     std::move(m_command_handler),
-                                     std::move(invoke_key)));
-    HULL_CHECK(app->m_sections.start(windows, app->m_context.config.service_settings));
+    // A section is named only once it is made, so a later one replaces an earlier one here.
+    std::vector<SectionPtr> application;
+    for (const MakeSection& make : m_sections) {
+        SectionPtr section = make(windows);
+        std::erase_if(application, [&](const SectionPtr& s) { return s->name() == section->name(); });
+        application.push_back(std::move(section));
+    }
+    std::unique_ptr<App> app(new App(std::move(context), std::move(backend), invoke_key));
+    HULL_TRY(wiring,
+             wire(app->m_context,
+                  windows,
+                  std::move(invoke_key),
+                  ApplicationParts{std::move(application), std::move(m_command_handler)}));
+    app->m_wiring = std::move(wiring);
     return app;
 }
 
-App::App(Context context, std::unique_ptr<Backend> backend, SectionList sections, CommandHandler handler,
-         std::string invoke_key)
+App::App(Context context, std::unique_ptr<Backend> backend, std::string invoke_key)
     : m_context(std::move(context))
     , m_invoke_key(std::move(invoke_key))
     , m_origin(page_origin)
-    , m_command_handler(std::move(handler))
-    , m_events(sections.events)
-    , m_menus(sections.menus)
-    , m_sections(std::move(sections))
-    , m_bridge(std::make_unique<Bridge>(
-          m_context.permissions, m_invoke_key,
-          Receivers{
-              [this](const CommandName& name, const Invocation& call, Responder& responder) {
-                  return m_sections.route(name, call, responder);
-              },
-              [this](const Invocation& call, Responder& responder) { return m_command_handler(call, responder); },
-          }))
     , m_backend(std::move(backend))
 {
-    m_backend->on_menu_item_chosen(
-        [this](std::string_view window, const std::shared_ptr<MenuNode>& item) { m_menus.chosen(window, item); });
 }
 
 Status App::run(const RunEventCallback& on_event)
@@ -119,21 +107,22 @@ Status App::create_windows_at_start()
 
 void App::receive(std::string_view message, const Caller& caller, Responder::Sink reply, ByteItems bytes)
 {
-    m_bridge->receive(message, caller, std::move(reply), std::move(bytes));
+    m_wiring->bridge().receive(message, caller, std::move(reply), std::move(bytes));
 }
 
 std::vector<std::string> App::document_scripts(const WindowConfig& window) const
 {
     // Which scripts this page gets: the core ones, those its sections ask for, and the global script
     // interface's when it is switched on. They go in the one registration order of the script list.
-    std::vector<std::string_view> asked_for = m_sections.document_scripts();
+    std::vector<std::string_view> asked_for = m_wiring->sections().document_scripts();
     if (m_context.config.global_script_interface)
         asked_for.insert(asked_for.end(), m_context.global_scripts.begin(), m_context.global_scripts.end());
 
     const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
     std::vector<std::string> list;
     for (const scripts::Script& script : scripts::in_order) {
-        if (script.part == scripts::Part::core || std::ranges::find(asked_for, script.source) != asked_for.end())
+        if (script.inclusion == scripts::Inclusion::core ||
+            std::ranges::find(asked_for, script.source) != asked_for.end())
             list.push_back(render_script(script.source, values));
     }
     return list;
@@ -144,7 +133,7 @@ std::vector<std::string> App::shell_world_scripts(const WindowConfig& window) co
     const ScriptValues values{m_invoke_key, window.label, window.label, m_origin};
     std::vector<std::string> list;
     for (const scripts::Script& script : scripts::in_order) {
-        if (script.part == scripts::Part::shell_world)
+        if (script.inclusion == scripts::Inclusion::shell_world)
             list.push_back(render_script(script.source, values));
     }
     return list;
@@ -159,9 +148,9 @@ Status App::create_window(const WindowConfig& window)
     setup.start_url = m_origin + "/";
     if (window.url != "index.html" && !window.url.empty())
         setup.start_url += std::string(window.url);
-    const PathEnvironment environment = PathEnvironment::from_process();
-    setup.data_dir = app_folder(BaseDirectory::app_data, m_context.config.identifier, environment);
-    setup.cache_dir = app_folder(BaseDirectory::app_cache, m_context.config.identifier, environment);
+    const FolderEnvironment environment = FolderEnvironment::from_process();
+    setup.data_dir = app_folder(FolderKind::app_data, m_context.config.identifier, environment);
+    setup.cache_dir = app_folder(FolderKind::app_cache, m_context.config.identifier, environment);
     setup.document_scripts = document_scripts(window);
     setup.shell_world_scripts = shell_world_scripts(window);
     setup.serve = [this](std::string_view address) { return serve_request(m_context.assets, m_origin, address); };
@@ -172,17 +161,16 @@ Status App::create_window(const WindowConfig& window)
     if (window.drag_drop) {
         setup.on_drag =
             [this, target = EventTarget{EventTarget::Kind::label, std::string(window.label)}](const DragEvent& event) {
-                m_events.deliver(drag_event_name(event.phase), target, drag_event_payload(event));
+                m_wiring->events().deliver(drag_event_name(event.phase), target, drag_event_payload(event));
             };
     }
-    setup.on_dropped = [this](const Caller& caller, std::string_view reason) { m_bridge->report_drop(caller, reason); };
-    setup.on_page_left = [this, label = std::string(window.label)] {
-        m_sections.release_webview(label);
-        m_bridge->page_left(label);
+    setup.on_dropped = [this](const Caller& caller, std::string_view reason) {
+        m_wiring->bridge().report_drop(caller, reason);
     };
+    setup.on_page_left = [this, label = std::string(window.label)] { m_wiring->page_left(label); };
     setup.switches = webview_switches(m_context.config, window);
     setup.icon = m_context.default_icon;
-    setup.menu_bar = m_menus.menu_bar_for_new_window(window.label);
+    setup.menu_bar = m_wiring->menus().menu_bar_for_new_window(window.label);
     return m_backend->create_window(window, std::move(setup));
 }
 

@@ -9,6 +9,7 @@
 #include "hull/bridge/call_gate.hpp"
 #include "hull/context.hpp"
 #include "hull/sections/sections.hpp"
+#include "hull/wiring.hpp"
 
 #include <functional>
 #include <memory>
@@ -23,14 +24,18 @@ using RunEventCallback = std::function<void(RunEvent)>;
 
 class App;
 
+// Makes one of the application's sections on the backend it may act through.
+using MakeSection = std::function<SectionPtr(Backend& backend)>;
+
 class Builder {
 public:
     // A builder with the shell's defaults: no sections of the application's, a command handler that
     // handles nothing.
     [[nodiscard]] static Builder with_defaults();
 
-    // Adds `section`, replacing one of the same name.
-    void register_section(SectionPtr section);
+    // Adds the section `make` makes on the backend once the application is built, replacing one of the
+    // same name.
+    void register_section(MakeSection make);
     void set_command_handler(CommandHandler handler);
 
     // Builds the application on `backend`, with `invoke_key` as this run's invocation key (see
@@ -41,7 +46,7 @@ public:
 private:
     Builder() = default;
 
-    std::vector<SectionPtr> m_sections;
+    std::vector<MakeSection> m_sections;
     CommandHandler m_command_handler;
 };
 
@@ -63,8 +68,7 @@ public:
 
 private:
     friend class Builder;
-    App(Context context, std::unique_ptr<Backend> backend, SectionList sections, CommandHandler handler,
-        std::string invoke_key);
+    App(Context context, std::unique_ptr<Backend> backend, std::string invoke_key);
 
     [[nodiscard]] Status create_windows_at_start();
     [[nodiscard]] Status create_window(const WindowConfig& window);
@@ -73,16 +77,12 @@ private:
     [[nodiscard]] std::vector<std::string> shell_world_scripts(const WindowConfig& window) const;
 
     // Declared in the order they are needed, so they go in the reverse: the backend first, since its
-    // windows, destroyed with it, still report pages leaving and messages arriving to the bridge and
-    // the sections; then the bridge, which routes to the sections.
+    // windows, destroyed with it, still report pages leaving and messages arriving to the wiring; then
+    // the wiring, which refers to the context.
     Context m_context;
     std::string m_invoke_key;
     std::string m_origin;
-    CommandHandler m_command_handler;
-    EventSection& m_events;
-    MenuSection& m_menus;
-    Sections m_sections;
-    std::unique_ptr<Bridge> m_bridge;
+    std::unique_ptr<Wiring> m_wiring;
     std::unique_ptr<Backend> m_backend;
 };
 

@@ -22,7 +22,9 @@ constexpr std::string_view build_failure = "error while running hull application
 hull::Status start_and_run(std::unique_ptr<hull::App>& app)
 {
     hull::Builder builder = hull::Builder::with_defaults();
-    builder.register_section(hull::make_opener_section(hull::OpenerOptions{.intercept_links = true}));
+    builder.register_section([](hull::Backend& backend) {
+        return hull::make_opener_section(hull::OpenerOptions{.intercept_links = true}, hull::opener_actions(backend));
+    });
     builder.set_command_handler(&handle_command);
 
     auto context = hull::produce_context(&generate_context, vorn_embedded_assets);

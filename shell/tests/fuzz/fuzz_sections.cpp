@@ -20,12 +20,12 @@
 // Every input starts from a fresh shell, so a finding replays from its input alone.
 
 #include "../unit/fake_backend.hpp"
-#include "hull/bridge/call_gate.hpp"
+#include "hull/base/names.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/bridge/parked_bytes.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/menu.hpp"
-#include "hull/sections/sections.hpp"
+#include "hull/wiring.hpp"
 #include "vorn/config.hpp"
 #include "vorn/permissions.hpp"
 
@@ -361,8 +361,8 @@ std::pair<std::string, bool> direct_post(FuzzedDataProvider& input, Program& pro
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const hull::Config config = vorn::configuration();
-    static const hull::PackageInfo package = vorn::package_info();
+    static const hull::Context context{
+        .config = vorn::configuration(), .package = vorn::package_info(), .permissions = vorn::permission_table()};
     FuzzedDataProvider input(data, size);
     Program program(input);
 
@@ -380,31 +380,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     // Background work waits until a step finishes it, so pages can go while their decodes run.
     backend.hold_background = true;
-    hull::SectionList list = hull::with_shell_sections({}, config, package, backend);
-    hull::MenuSection& menus = list.menus;
-    backend.on_menu_item_chosen(
-        [&menus](std::string_view window, const std::shared_ptr<hull::MenuNode>& item) { menus.chosen(window, item); });
-    hull::Sections sections(std::move(list));
-    if (!sections.start(backend, config.service_settings))
-        std::abort();
-    // The call gate in front of the sections, for the messages posted past the transport. Its lines about
-    // dropped messages are counted by page: at most the few described and one count each.
-    static const hull::PermissionTable table = vorn::permission_table();
+    // The shell wired as the application wires it, without sections or commands of an application's.
+    // The gate's lines about dropped messages are counted by page: at most the few described and one
+    // count each.
     std::map<std::string, std::size_t> drop_lines;
-    hull::Bridge bridge(
-        table,
-        std::string(fuzz_key),
-        hull::Receivers{[&sections](const hull::CommandName& name,
-                                    const hull::Invocation& call,
-                                    hull::Responder& responder) { return sections.route(name, call, responder); },
-                        nullptr},
-        [&drop_lines](std::string_view line) {
-            for (std::string_view webview : webviews) {
-                if (line.find("window \"" + std::string(webview) + "\"") != std::string_view::npos &&
-                    ++drop_lines[std::string(webview)] > hull::DropReports::described_per_page + 1)
-                    std::abort();
-            }
-        });
+    auto wired = hull::wire(context, backend, std::string(fuzz_key), {}, [&drop_lines](std::string_view line) {
+        for (std::string_view webview : webviews) {
+            if (line.find("window \"" + std::string(webview) + "\"") != std::string_view::npos &&
+                ++drop_lines[std::string(webview)] > hull::DropReports::described_per_page + 1)
+                std::abort();
+        }
+    });
+    if (!wired)
+        std::abort();
+    hull::Wiring& wiring = *wired.value();
+    hull::Sections& sections = wiring.sections();
+    hull::Bridge& bridge = wiring.bridge();
+    hull::MenuSection& menus = wiring.menus();
+    // Calls come from the page the shell serves.
+    const std::string page_url = std::string(hull::page_origin) + "/";
 
     hull::ParkedBytes parked(CountingTokens{});
     std::vector<ParkedItem> parked_items;
@@ -449,8 +443,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (answer.ok)
                         collect_rids(answer.value, program.rids);
                 });
-            const hull::Invocation call{
-                std::string(row.command), std::move(args), {webview, webview, "hull://localhost/"}};
+            const hull::Invocation call{std::string(row.command), std::move(args), {webview, webview, page_url}};
             if (!sections.route(*name, call, responder))
                 std::abort();
             sent.push_back(SentCall{webview, pages_gone[webview], answers});
@@ -458,25 +451,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case Step::reload:
             page_left(webview);
-            sections.release_webview(webview);
+            wiring.page_left(webview);
             ++pages_gone[webview];
-            bridge.page_left(webview);
             drop_lines.erase(webview);
             break;
         case Step::close_window:
             backend.windows.erase(webview);
             backend.menu_bars.erase(webview);
             page_left(webview);
-            sections.release_webview(webview);
+            wiring.page_left(webview);
             ++pages_gone[webview];
-            bridge.page_left(webview);
             drop_lines.erase(webview);
             break;
         case Step::direct_post: {
             auto [text, keyed] = direct_post(input, program);
             auto answers = std::make_shared<int>(0);
-            bridge.receive(
-                text, {webview, webview, "hull://localhost/"}, [answers](const hull::Answer&) { ++*answers; });
+            bridge.receive(text, {webview, webview, page_url}, [answers](const hull::Answer&) { ++*answers; });
             // A call that answers later may not have answered yet, but one without the key never does;
             // one with it is checked at the end with the commands.
             if (*answers > 1 || (!keyed && *answers != 0))

@@ -74,8 +74,8 @@ TEST(Builder, TheApplicationsSectionsComeBeforeTheShellsOwnAndALaterOneReplacesA
         EXPECT_EQ(send(*built.app, "plugin:tray|new", Json::object()), "error: Command plugin:tray|new not found");
     }
     hull::Builder builder = hull::Builder::with_defaults();
-    builder.register_section(std::make_unique<Answering>("path", "first"));
-    builder.register_section(std::make_unique<Answering>("path", "second"));
+    builder.register_section([](hull::Backend&) { return std::make_unique<Answering>("path", "first"); });
+    builder.register_section([](hull::Backend&) { return std::make_unique<Answering>("path", "second"); });
     Built built = build(std::move(builder), vorn_context(vorn::configuration()));
     EXPECT_EQ(send(*built.app, "plugin:path|join", join), "ok: second");
 }
@@ -126,7 +126,9 @@ TEST(App, APageGetsTheScriptsItsSectionsAskForInTheOrderOfTheScriptList)
         SCOPED_TRACE(c.description);
         hull::Builder builder = hull::Builder::with_defaults();
         if (c.opener)
-            builder.register_section(hull::make_opener_section({.intercept_links = true}));
+            builder.register_section([](hull::Backend& backend) {
+                return hull::make_opener_section({.intercept_links = true}, hull::opener_actions(backend));
+            });
         hull::Config config = vorn::configuration();
         config.global_script_interface = c.global_interface;
         Built built = build(std::move(builder), vorn_context(config));

@@ -2,7 +2,7 @@
 // the embedded scripts carry the values of the C++ tables, and no script source keeps a copy of its own.
 
 #include "hull/base/names.hpp"
-#include "hull/desktop/base_directory.hpp"
+#include "hull/desktop/folder_kind.hpp"
 #include "hull/js/scripts.hpp"
 
 #include <filesystem>
@@ -20,7 +20,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 TEST(EmbeddedScripts, CarryTheNativeSidesTables)
 {
     nlohmann::ordered_json directories = nlohmann::ordered_json::object();
-    for (const hull::BaseDirectoryName& entry : hull::base_directory_names)
+    for (const hull::FolderKindName& entry : hull::folder_kind_names)
         directories[std::string(entry.name)] = static_cast<int>(entry.kind);
     EXPECT_TRUE(contains(hull::scripts::api, "Object.freeze(" + directories.dump() + ")")) << hull::scripts::api;
 
@@ -39,7 +39,7 @@ TEST(EmbeddedScripts, NoScriptSourceKeepsACopyOfTheTables)
     // A folder kind's name as an object key ("AppData: 10", "'AppData': 10"), or the handler named
     // directly (".hull", "['hull']").
     std::string names;
-    for (const hull::BaseDirectoryName& entry : hull::base_directory_names)
+    for (const hull::FolderKindName& entry : hull::folder_kind_names)
         names += (names.empty() ? "" : "|") + std::string(entry.name);
     const std::regex folder_key("['\"]?\\b(" + names + ")\\b['\"]?\\s*:\\s*\\d");
     const std::string handler(hull::message_handler_name);

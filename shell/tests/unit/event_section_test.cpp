@@ -1,3 +1,4 @@
+#include "event_deliveries.hpp"
 #include "fake_backend.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/page_limits.hpp"
@@ -5,7 +6,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,49 +13,16 @@
 namespace {
 
 using hull::Json;
+using hull::testing::deliveries;
+using hull::testing::Delivery;
 using hull::testing::FakeBackend;
 
 using hull::testing::call;
 using hull::testing::Outcome;
 
-// One callback run as the web view receives it: where, which callback, and the message.
-struct Delivery {
-    std::string webview;
-    std::uint32_t handler;
-    Json message;
-    bool operator==(const Delivery&) const = default;
-};
-
 Json message(std::string_view event, std::uint32_t id, Json payload)
 {
     return {{"event", event}, {"id", id}, {"payload", std::move(payload)}};
-}
-
-// Reads a delivery script back: the argument it passes its function is JSON text that names the event,
-// the listeners as [callback, listener id] and the payload as a string of JSON text. One delivery per
-// listener, in the script's order.
-std::vector<Delivery> read_deliveries(const std::pair<std::string, std::string>& script)
-{
-    const std::string& text = script.second;
-    const std::string opening = "})(window.__HULL_INTERNALS__, ";
-    const std::size_t start = text.rfind(opening) + opening.size();
-    const Json argument = Json::parse(text.substr(start, text.rfind(");") - start));
-    const Json payload = Json::parse(argument["payload"].get<std::string>());
-    std::vector<Delivery> out;
-    for (const Json& listener : argument["listeners"])
-        out.push_back({script.first,
-                       listener[0].get<std::uint32_t>(),
-                       message(argument["event"].get<std::string>(), listener[1].get<std::uint32_t>(), payload)});
-    return out;
-}
-
-std::vector<Delivery> deliveries(FakeBackend& backend)
-{
-    std::vector<Delivery> out;
-    for (const auto& script : backend.scripts)
-        std::ranges::copy(read_deliveries(script), std::back_inserter(out));
-    backend.scripts.clear();
-    return out;
 }
 
 TEST(EventSection, DeliveryRunsTheListenersCallbackInItsWebview)

@@ -6,9 +6,9 @@ namespace hull::testing {
 
 // A user with a configuration folder of their own, a cache variable that is not absolute (and so
 // ignored) and a user-directory list in several of the forms the file may hold.
-inline hull::PathEnvironment fixture_environment()
+inline hull::FolderEnvironment fixture_environment()
 {
-    hull::PathEnvironment environment;
+    hull::FolderEnvironment environment;
     environment.home = "/home/u";
     environment.variables = {
         {"XDG_CONFIG_HOME", "/cfg/"},

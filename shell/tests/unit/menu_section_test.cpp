@@ -3,6 +3,7 @@
 // how the resource ids of nodes come and go while the nodes themselves stay where they are shown.
 
 #include "answer_text.hpp"
+#include "event_deliveries.hpp"
 #include "fake_backend.hpp"
 #include "hull/menu/menu.hpp"
 #include "hull/sections/event.hpp"
@@ -49,23 +50,12 @@ std::string spelled(const std::optional<hull::Accelerator>& accelerator)
     return text + accelerator->key;
 }
 
-// The message of every event delivered since the last look, with the web view it ran in. The script
-// passes its function JSON text with the event, its listeners and the payload as JSON text
-// (event_section_test.cpp reads the whole script).
+// The message of every event delivered since the last look, with the web view it ran in.
 std::vector<std::pair<std::string, Json>> delivered(hull::testing::FakeBackend& backend)
 {
     std::vector<std::pair<std::string, Json>> out;
-    for (const auto& [webview, script] : backend.scripts) {
-        const std::string opening = "})(window.__HULL_INTERNALS__, ";
-        const std::size_t start = script.rfind(opening) + opening.size();
-        const Json argument = Json::parse(script.substr(start, script.rfind(");") - start));
-        for (const Json& listener : argument["listeners"])
-            out.emplace_back(webview,
-                             Json{{"event", argument["event"]},
-                                  {"id", listener[1]},
-                                  {"payload", Json::parse(argument["payload"].get<std::string>())}});
-    }
-    backend.scripts.clear();
+    for (hull::testing::Delivery& delivery : hull::testing::deliveries(backend))
+        out.emplace_back(std::move(delivery.webview), std::move(delivery.message));
     return out;
 }
 
@@ -344,7 +334,7 @@ TEST_F(MenuFixture, NewGivesEachKindTheOptionsItTakes)
 
     const auto open =
         node(make("normal", {{"id", "open"}, {"text", "_Open"}, {"enabled", false}, {"accelerator", "CmdOrCtrl+O"}}));
-    EXPECT_EQ(open->type, hull::MenuKind::normal);
+    EXPECT_EQ(open->kind, hull::MenuKind::normal);
     EXPECT_EQ(open->id, "open");
     EXPECT_EQ(open->text, "_Open");
     EXPECT_FALSE(open->enabled);
@@ -797,7 +787,7 @@ TEST_F(MenuFixture, TheDefaultMenuHoldsTheApplicationEditAndWindowSubmenus)
         EXPECT_EQ(send("text", {{"rid", submenus[i]}}), "ok: " + expected[i].first);
         std::vector<P> items;
         for (const auto& item : node(submenus[i])->items()) {
-            EXPECT_EQ(item->type, hull::MenuKind::predefined);
+            EXPECT_EQ(item->kind, hull::MenuKind::predefined);
             items.push_back(item->predefined);
         }
         EXPECT_EQ(items, expected[i].second);

@@ -1,3 +1,4 @@
+#include "fake_backend.hpp"
 #include "hull/js/scripts.hpp"
 #include "hull/sections/opener.hpp"
 #include "section_call.hpp"
@@ -190,6 +191,24 @@ TEST(OpenerSection, AnswersWhenTheDesktopDoesAndNotForAPageThatHasGone)
     desktop.waiting[2]();
     desktop.waiting[3]();
     EXPECT_EQ(answers, std::vector<std::string>{"null"});
+}
+
+TEST(OpenerSection, ActsThroughTheBackendItIsMadeOnAndRefusesWithoutADesktop)
+{
+    hull::testing::FakeBackend backend;
+    auto opener = hull::make_opener_section({}, hull::opener_actions(backend));
+    expect_answer(send(*opener, "open_url", Json{{"url", "https://example.com"}}), true, nullptr);
+    expect_answer(send(*opener, "reveal_item_in_dir", Json{{"paths", {"/tmp/a b"}}}), true, nullptr);
+    EXPECT_EQ(backend.opened, std::vector<std::string>{"https://example.com"});
+    EXPECT_EQ(backend.shown_in_file_manager, (std::vector<std::vector<std::string>>{{"file:///tmp/a%20b"}}));
+
+    auto without_desktop = hull::make_opener_section({});
+    expect_answer(send(*without_desktop, "open_url", Json{{"url", "https://example.com"}}),
+                  false,
+                  "the opener has no desktop to open https://example.com with");
+    expect_answer(send(*without_desktop, "reveal_item_in_dir", Json{{"paths", {"/a"}}}),
+                  false,
+                  "the opener has no file manager to show the files in");
 }
 
 TEST(OpenerSection, LeavesOtherCommandsToTheGate)

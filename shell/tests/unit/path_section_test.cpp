@@ -103,7 +103,7 @@ TEST(PathSection, AnswersEachCommandFromItsArguments)
 TEST(PathSection, ResolvingARelativePathNeedsTheCurrentDirectory)
 {
     hull::PathSection section("org.vorn.vorn", [] {
-        hull::PathEnvironment environment = fixture_environment();
+        hull::FolderEnvironment environment = fixture_environment();
         environment.working_directory.clear();
         return environment;
     });

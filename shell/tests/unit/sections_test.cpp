@@ -89,7 +89,7 @@ TEST(Sections, GatherDocumentScriptsInSectionOrder)
                   hull::scripts::opener_links, hull::scripts::path, hull::scripts::event, hull::scripts::drag}));
 }
 
-TEST(Sections, StartEachSectionAttachedAndWithItsOwnSettings)
+TEST(Sections, StartEachSectionWithItsOwnSettings)
 {
     FakeBackend backend;
     const auto opener_sections = [] {
@@ -98,11 +98,7 @@ TEST(Sections, StartEachSectionAttachedAndWithItsOwnSettings)
         return application;
     };
     hull::Sections started = shell_with(opener_sections(), backend);
-    EXPECT_EQ(route(started, "plugin:opener|reveal_item_in_dir", {{"paths", {"/a"}}}),
-              "error: the opener has no file manager to show the files in");
     ASSERT_TRUE(started.start(backend, Json{{"opener", Json::object()}, {"window", 5}}).ok());
-    // Attached to the backend, the opener opens through it.
-    EXPECT_EQ(route(started, "plugin:opener|reveal_item_in_dir", {{"paths", {"/a"}}}), "ok: null");
 
     for (const Json& settings : {Json{{"opener", 5}}, Json{{"opener", "x"}, {"path", nullptr}}}) {
         SCOPED_TRACE(settings.dump());

@@ -55,7 +55,7 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
         }
         PostedMessage& posted = parsed.value();
 
-        // Gate step 1: only the shell's own scripts know this run's key.
+        // The key check: only the shell's own scripts know this run's key.
         if (!posted.key || !same_key(m_invoke_key, *posted.key)) {
             report_drop(caller, "the invocation key is missing or wrong");
             return;
@@ -92,13 +92,13 @@ void Bridge::receive(std::string_view message, const Caller& caller, Responder::
 void Bridge::dispatch(Invocation& call, Responder& responder)
 {
     const std::string_view command = call.command;
-    // Gate step 2: the access check.
+    // The access check: the permission entries that match this command and its caller.
     const Caller& caller = call.caller;
     const auto entries = resolve_access(m_table, command, caller.window, caller.webview, origin_of(caller.url));
 
     bool handled = false;
     if (const auto name = split_plugin_command(command)) {
-        // Gate step 3: section and plugin commands run only with a grant. The internal channel fetch
+        // The grant check: section and plugin commands run only with a grant. The internal channel fetch
         // carries no permission of its own and is let through for every page.
         if (!entries && command != channel_fetch_command)
             return responder.reject(not_allowed(command));
@@ -106,12 +106,13 @@ void Bridge::dispatch(Invocation& call, Responder& responder)
             call.scopes = scopes_for(m_table, name->section, *entries);
         handled = m_receivers.plugin && m_receivers.plugin(*name, call, responder);
     } else {
-        // Gate step 4: without permissions of the application's own, its commands are not looked up.
+        // The application's grant check: once it has permissions of its own, its commands run only
+        // with a grant; without them, the table is not asked about its commands.
         if (m_table.has_app_permissions && !entries)
             return responder.reject(not_allowed(command));
         handled = m_receivers.application && m_receivers.application(call, responder);
     }
-    // Gate step 6: a receiver that does not know the command leaves it unanswered.
+    // The command itself: one that no receiver knows is answered as not found.
     if (!handled)
         responder.reject(not_found(command));
 }

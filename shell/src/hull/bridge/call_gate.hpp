@@ -43,7 +43,8 @@ public:
     void page_left(std::string_view webview);
 
 private:
-    // Gate steps 2 to 6, for a call whose key was right: the access check, then the receiver.
+    // What the gate does with a call whose key was right: the access and grant checks, then the
+    // receiver.
     void dispatch(Invocation& call, Responder& responder);
 
     const PermissionTable& m_table;

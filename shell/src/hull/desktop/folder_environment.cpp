@@ -1,7 +1,7 @@
 #include "hull/desktop/folder_environment.hpp"
 
 #include "hull/base/paths.hpp"
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +13,9 @@
 
 namespace hull {
 
-PathEnvironment PathEnvironment::from_process()
+FolderEnvironment FolderEnvironment::from_process()
 {
-    PathEnvironment environment;
+    FolderEnvironment environment;
     if (const char* home = std::getenv("HOME"); home && paths::is_absolute(home)) {
         environment.home = paths::resolve({home}, "/");
     } else {
@@ -38,7 +38,7 @@ PathEnvironment PathEnvironment::from_process()
         if (const char* value = std::getenv(name))
             environment.variables.emplace(name, value);
     }
-    if (auto config = base_directory(BaseDirectory::config, {}, environment)) {
+    if (auto config = resolve_folder(FolderKind::config, {}, environment)) {
         std::ifstream file(config.value() + "/user-dirs.dirs");
         std::ostringstream text;
         text << file.rdbuf();

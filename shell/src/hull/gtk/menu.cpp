@@ -358,7 +358,7 @@ gboolean MenuWidgets::on_build_turn()
 GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& window, GtkAccelGroup* accelerators)
 {
     GtkWidget* item = nullptr;
-    switch (node->type) {
+    switch (node->kind) {
     case MenuKind::check:
         item = gtk_check_menu_item_new_with_mnemonic(node->text.c_str());
         break;
@@ -378,7 +378,7 @@ GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& wind
         break;
     }
     remember(node, item, Shown::Kind::item, window, accelerators);
-    if (node->type == MenuKind::submenu) {
+    if (node->kind == MenuKind::submenu) {
         GtkWidget* submenu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
         remember(node, submenu, Shown::Kind::shell, window, accelerators);
@@ -413,7 +413,7 @@ void MenuWidgets::show_state(const Shown& shown)
         gtk_menu_item_set_label(GTK_MENU_ITEM(item), node.text.c_str());
     gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
     gtk_widget_set_sensitive(item, node.enabled);
-    if (node.type == MenuKind::check) {
+    if (node.kind == MenuKind::check) {
         // Setting the mark activates the item in GTK 3; that is not the user choosing it.
         m_updating = true;
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
@@ -421,21 +421,21 @@ void MenuWidgets::show_state(const Shown& shown)
     }
     if (GtkImage* image = icon_item_image(item))
         set_icon(image, node.icon);
-    if (node.type != MenuKind::submenu)
+    if (node.kind != MenuKind::submenu)
         set_accelerator(item, shown.accelerators, node.accelerator);
 }
 
 void MenuWidgets::on_activate(GtkMenuItem* item)
 {
     const NodePtr* node = node_of(GTK_WIDGET(item));
-    if (m_updating || !node || (*node)->type == MenuKind::submenu)
+    if (m_updating || !node || (*node)->kind == MenuKind::submenu)
         return;
     const auto shown = m_shown.find(GTK_WIDGET(item));
     if (shown == m_shown.end())
         return;
     const std::string window = shown->second.window;
     const NodePtr chosen = *node; // the widget may go while the page hears of it
-    if (chosen->type == MenuKind::predefined)
+    if (chosen->kind == MenuKind::predefined)
         m_actions.predefined(window, *chosen);
     else
         m_actions.chosen(window, chosen);

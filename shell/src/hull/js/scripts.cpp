@@ -10,7 +10,7 @@ std::vector<std::string_view> scripts::interface_scripts()
 {
     std::vector<std::string_view> list;
     for (const scripts::Script& script : scripts::in_order) {
-        if (script.part == scripts::Part::interface)
+        if (script.inclusion == scripts::Inclusion::interface)
             list.push_back(script.source);
     }
     return list;

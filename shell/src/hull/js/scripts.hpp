@@ -1,7 +1,7 @@
 #pragma once
 
 // The shell's document-creation scripts (embedded from js/ at build time) and how values of the run
-// are put into them. The list of scripts, their order and their parts live in one place, the
+// are put into them. The list of scripts, their order and when each is included live in one place, the
 // HULL_SCRIPTS list in shell/CMakeLists.txt; embedded_scripts.hpp is generated from it and declares one
 // constant per script (hull::scripts::bridge, ...) and hull::scripts::in_order.
 

@@ -151,7 +151,7 @@ MenuNode::~MenuNode()
 Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items)
 {
     if (!holds_items())
-        return Error{"a " + std::string(menu_kind_name(type)) + " item holds no items"};
+        return Error{"a " + std::string(menu_kind_name(kind)) + " item holds no items"};
     if (position > m_items.size())
         return Error{"position " + std::to_string(position) + " is past the end of a menu with " +
                      std::to_string(m_items.size()) + " items"};
@@ -169,7 +169,7 @@ Status MenuNode::insert(std::size_t position, const std::vector<std::shared_ptr<
     for (std::size_t i = 0; i < items.size(); ++i) {
         const MenuNode& item = *items[i];
         const auto which = [&] { return "item " + std::to_string(i) + " (`" + item.id + "`)"; };
-        if (item.type == MenuKind::menu)
+        if (item.kind == MenuKind::menu)
             return Error{which() + " is a menu, which is never an item: make it a submenu"};
         if (item.m_parent != nullptr)
             return Error{which() + " is in a menu already; remove it from there first"};

@@ -74,8 +74,8 @@ public:
     // The node's kind in the resource table, for errors: "resource 4 is of kind `image`, not `menu`".
     static constexpr std::string_view resource_kind = "menu";
 
-    MenuNode(MenuKind node_type, std::string node_id)
-        : type(node_type)
+    MenuNode(MenuKind node_kind, std::string node_id)
+        : kind(node_kind)
         , id(std::move(node_id))
     {
     }
@@ -83,7 +83,7 @@ public:
     MenuNode& operator=(const MenuNode&) = delete;
     ~MenuNode();
 
-    const MenuKind type;
+    const MenuKind kind;
     const std::string id; // what the page hears when the item is chosen
     std::string text;     // the label; a mnemonic is marked with "_"
     bool enabled = true;
@@ -99,10 +99,10 @@ public:
     // decoding ends after a later call's does not replace that call's icon.
     std::uint64_t icon_call = 0;
 
-    [[nodiscard]] bool holds_items() const { return type == MenuKind::menu || type == MenuKind::submenu; }
+    [[nodiscard]] bool holds_items() const { return kind == MenuKind::menu || kind == MenuKind::submenu; }
     [[nodiscard]] bool is_separator() const
     {
-        return type == MenuKind::predefined && predefined == PredefinedItem::separator;
+        return kind == MenuKind::predefined && predefined == PredefinedItem::separator;
     }
     [[nodiscard]] const std::vector<std::shared_ptr<MenuNode>>& items() const { return m_items; }
     // The menu or submenu this item is in; null when it is in none.

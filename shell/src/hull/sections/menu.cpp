@@ -12,27 +12,27 @@
 namespace hull {
 namespace {
 
-bool has_text(const MenuNode& node) { return node.type != MenuKind::menu && !node.is_separator(); }
+bool has_text(const MenuNode& node) { return node.kind != MenuKind::menu && !node.is_separator(); }
 bool has_state(const MenuNode& node) { return has_text(node); }
-bool is_check(const MenuNode& node) { return node.type == MenuKind::check; }
-bool is_icon(const MenuNode& node) { return node.type == MenuKind::icon; }
+bool is_check(const MenuNode& node) { return node.kind == MenuKind::check; }
+bool is_icon(const MenuNode& node) { return node.kind == MenuKind::icon; }
 bool takes_accelerator(const MenuNode& node)
 {
-    return node.type == MenuKind::normal || node.type == MenuKind::check || node.type == MenuKind::icon ||
-           (node.type == MenuKind::predefined && !node.is_separator());
+    return node.kind == MenuKind::normal || node.kind == MenuKind::check || node.kind == MenuKind::icon ||
+           (node.kind == MenuKind::predefined && !node.is_separator());
 }
 bool holds_items(const MenuNode& node) { return node.holds_items(); }
 
-std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.type)); }
+std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.kind)); }
 
 // "a menu", "a separator", "a check item", "an icon item".
 std::string describe(const MenuNode& node)
 {
-    if (node.type == MenuKind::menu)
+    if (node.kind == MenuKind::menu)
         return "a menu";
     if (node.is_separator())
         return "a separator";
-    return (node.type == MenuKind::icon ? "an " : "a ") + kind_text(node) + " item";
+    return (node.kind == MenuKind::icon ? "an " : "a ") + kind_text(node) + " item";
 }
 
 // A member of the `options` object: missing and null both read as not given.
@@ -200,7 +200,7 @@ void MenuSection::chosen(std::string_view window, const NodePtr& item)
 {
     // The toolkit has already turned a check item's mark over on screen; the tree follows, and so does
     // every other place that shows the item.
-    if (item->type == MenuKind::check) {
+    if (item->kind == MenuKind::check) {
         item->checked = !item->checked;
         m_backend.menu_changed(*item);
     }

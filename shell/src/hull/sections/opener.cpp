@@ -56,17 +56,14 @@ OpenerSection::OpenerSection(OpenerOptions options, OpenerActions actions)
 {
 }
 
-void OpenerSection::attach(Backend& backend)
+OpenerActions opener_actions(Backend& backend)
 {
-    if (!m_actions.open_url)
-        m_actions.open_url = [&backend](std::string_view url, Backend::Done done) {
-            backend.open_url(url, std::move(done));
-        };
-    if (!m_actions.reveal)
-        m_actions.reveal =
-            [&backend](std::string_view webview, const std::vector<std::string>& paths, Backend::Done done) {
-                reveal_in_file_manager(backend, webview, paths, std::move(done));
-            };
+    return {
+        [&backend](std::string_view url, Backend::Done done) { backend.open_url(url, std::move(done)); },
+        [&backend](std::string_view webview, const std::vector<std::string>& paths, Backend::Done done) {
+            reveal_in_file_manager(backend, webview, paths, std::move(done));
+        },
+    };
 }
 
 Status OpenerSection::init(const Json& settings)

@@ -14,9 +14,9 @@
 
 namespace hull {
 
-// What the opener does on the desktop. Taken from the backend when the section is attached to it;
-// tests supply their own. Each action reports how it went to its `done`, later or at once; the
-// opener's calls answer when it does.
+// What the opener does on the desktop: through the backend as the application runs (see
+// opener_actions), through stand-ins in tests. Each action reports how it went to its `done`, later or
+// at once; the opener's calls answer when it does.
 struct OpenerActions {
     std::function<void(std::string_view url, Backend::Done done)> open_url;
     // `webview` is the web view whose page asked: work that waits on its behalf goes with its page.
@@ -34,8 +34,6 @@ class OpenerSection final : public Section {
 public:
     explicit OpenerSection(OpenerOptions options, OpenerActions actions = {});
 
-    // Uses the backend for the actions not given to the constructor.
-    void attach(Backend& backend) override;
     // The opener has no settings of its own; it accepts none (null) or an object.
     [[nodiscard]] Status init(const Json& settings) override;
 
@@ -45,6 +43,9 @@ private:
 
     OpenerActions m_actions;
 };
+
+// The desktop's default handler and file manager, reached through `backend`, which outlives them.
+[[nodiscard]] OpenerActions opener_actions(Backend& backend);
 
 [[nodiscard]] SectionPtr make_opener_section(OpenerOptions options, OpenerActions actions = {});
 

@@ -10,11 +10,11 @@ namespace hull {
 
 namespace {
 
-using DirectoryName = BaseDirectoryName;
-constexpr const auto& directory_names = base_directory_names;
+using DirectoryName = FolderKindName;
+constexpr const auto& directory_names = folder_kind_names;
 
 // The folder kind, by its number or its name.
-Result<BaseDirectory> directory_arg(const Invocation& call)
+Result<FolderKind> directory_arg(const Invocation& call)
 {
     HULL_TRY(given, required_arg(call, "directory"));
     const Json& value = *given;
@@ -77,7 +77,7 @@ Result<Json> PathSection::resolve_directory(const Invocation& call) const
     HULL_TRY(relative, optional_string_arg(call, "path"));
     if (relative && paths::is_absolute(*relative))
         return invalid_arg(call, "path", "the path " + Json(*relative).dump() + " must be relative to the directory");
-    HULL_TRY(folder, base_directory(kind, m_identifier, m_environment()));
+    HULL_TRY(folder, resolve_folder(kind, m_identifier, m_environment()));
     return Json(relative ? paths::join({folder, *relative}) : folder);
 }
 

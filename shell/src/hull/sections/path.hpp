@@ -1,9 +1,9 @@
 #pragma once
 
 // The "path" section: the lexical path operations (base/paths.hpp) and the base-folder rules
-// (desktop/base_folders.hpp) as commands page script may call.
+// (desktop/folder_rules.hpp) as commands page script may call.
 
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 #include "hull/sections/section.hpp"
 
 #include <functional>
@@ -13,10 +13,10 @@ namespace hull {
 
 class PathSection final : public Section {
 public:
-    using EnvironmentSource = std::function<PathEnvironment()>;
+    using EnvironmentSource = std::function<FolderEnvironment()>;
 
     // The environment is read again for each folder question, so a test can swap what it sees.
-    explicit PathSection(std::string identifier, EnvironmentSource environment = PathEnvironment::from_process);
+    explicit PathSection(std::string identifier, EnvironmentSource environment = FolderEnvironment::from_process);
 
 private:
     [[nodiscard]] Result<Json> resolve(const Invocation& call) const;

@@ -5,7 +5,8 @@
 // handler returns the value the call resolves with or the error text it is rejected with. A row
 // marked answers_later starts work that would hold the window (a file read, a decode, a call to the
 // desktop) and settles the call when that work is done (see later.hpp); its argument errors and
-// refusals still answer at once.
+// refusals still answer at once. A section that acts on the desktop (opens an address, moves a window)
+// takes the backend in its constructor and keeps it; the backend outlives every section.
 
 #include "hull/backend.hpp"
 #include "hull/base/result.hpp"
@@ -66,11 +67,6 @@ public:
     [[nodiscard]] const Commands& commands() const { return m_commands; }
 
     [[nodiscard]] const std::vector<std::string_view>& document_scripts() const { return m_document_scripts; }
-
-    // Called once while the application is built, before init: the backend the section may act
-    // through (open an address, move a window). Sections are registered before the backend exists,
-    // so they receive it here rather than in their constructor.
-    virtual void attach(Backend& backend) { (void)backend; }
 
     // Called once while the application is built, with this section's entry of the configuration's
     // section settings (null when there is none).

@@ -23,7 +23,6 @@ Status Sections::start(Backend& backend, const Json& settings)
 {
     m_backend = &backend;
     for (const SectionPtr& section : m_sections) {
-        section->attach(backend);
         HULL_CHECK(section->init(settings.is_object() ? settings.value(std::string(section->name()), Json()) : Json()));
     }
     return Ok{};

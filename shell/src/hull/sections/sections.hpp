@@ -37,8 +37,9 @@ public:
     {
     }
 
-    // Attaches every section to `backend`, then initialises each with its entry of `settings` (an
-    // object keyed by section name). Stops at the first section that fails.
+    // Initialises each section with its entry of `settings` (an object keyed by section name), and
+    // keeps `backend` to drop the queued work of a page that goes. Stops at the first section that
+    // fails.
     [[nodiscard]] Status start(Backend& backend, const Json& settings);
 
     // Runs "plugin:<section>|<command>" and settles `responder`. Returns false, leaving the responder

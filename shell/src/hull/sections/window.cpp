@@ -105,8 +105,9 @@ Result<Json> cursor_position(const Invocation&, Backend& backend)
     return physical_point(point->x, point->y, scale);
 }
 
-// What a row does with the window its call names: answers a question about its state, or changes it.
-Handler about(Backend& backend, std::function<Json(const WindowFacts&)> answer)
+// What a row does with the window its call names: answers from the facts of its state (from_facts),
+// or changes it (act).
+Handler from_facts(Backend& backend, std::function<Json(const WindowFacts&)> answer)
 {
     return [&backend, answer = std::move(answer)](const Invocation& call) -> Result<Json> {
         HULL_TRY(window, find_target(call, TargetKind::window, backend));
@@ -143,30 +144,30 @@ Commands window_commands(Backend& b)
 {
     return {
         {"get_all_windows",          with_backend(b, all_windows)},
-        {"scale_factor",             about(b, [](const WindowFacts& f) { return Json(f.scale.factor()); })},
-        {"inner_position",           about(b, physical_position)},
-        {"outer_position",           about(b, physical_position)},
-        {"inner_size",               about(b, physical_size)},
-        {"outer_size",               about(b, physical_size)}, // the window has no frame, so both sizes agree
-        {"is_fullscreen",            about(b, [](const WindowFacts& f) { return Json(f.fullscreen); })},
-        {"is_minimized",             about(b, [](const WindowFacts& f) { return Json(f.minimized); })},
-        {"is_maximized",             about(b, [](const WindowFacts& f) { return Json(f.maximized); })},
-        {"is_focused",               about(b, [](const WindowFacts& f) { return Json(f.focused); })},
-        {"is_decorated",             about(b, [](const WindowFacts& f) { return Json(f.decorated); })},
-        {"is_resizable",             about(b, [](const WindowFacts& f) { return Json(f.resizable); })},
-        {"is_maximizable",           about(b, [](const WindowFacts& f) { return Json(f.maximizable); })},
-        {"is_minimizable",           about(b, [](const WindowFacts& f) { return Json(f.minimizable); })},
-        {"is_closable",              about(b, [](const WindowFacts& f) { return Json(f.closable); })},
-        {"is_visible",               about(b, [](const WindowFacts& f) { return Json(f.visible); })},
-        {"is_enabled",               about(b, [](const WindowFacts&) { return Json(true); })},
-        {"title",                    about(b, [](const WindowFacts& f) { return Json(f.title); })},
-        {"current_monitor",          about(b, [&b](const WindowFacts& f) { return current_monitor(f, b); })},
+        {"scale_factor",             from_facts(b, [](const WindowFacts& f) { return Json(f.scale.factor()); })},
+        {"inner_position",           from_facts(b, physical_position)},
+        {"outer_position",           from_facts(b, physical_position)},
+        {"inner_size",               from_facts(b, physical_size)},
+        {"outer_size",               from_facts(b, physical_size)}, // the window has no frame, so both sizes agree
+        {"is_fullscreen",            from_facts(b, [](const WindowFacts& f) { return Json(f.fullscreen); })},
+        {"is_minimized",             from_facts(b, [](const WindowFacts& f) { return Json(f.minimized); })},
+        {"is_maximized",             from_facts(b, [](const WindowFacts& f) { return Json(f.maximized); })},
+        {"is_focused",               from_facts(b, [](const WindowFacts& f) { return Json(f.focused); })},
+        {"is_decorated",             from_facts(b, [](const WindowFacts& f) { return Json(f.decorated); })},
+        {"is_resizable",             from_facts(b, [](const WindowFacts& f) { return Json(f.resizable); })},
+        {"is_maximizable",           from_facts(b, [](const WindowFacts& f) { return Json(f.maximizable); })},
+        {"is_minimizable",           from_facts(b, [](const WindowFacts& f) { return Json(f.minimizable); })},
+        {"is_closable",              from_facts(b, [](const WindowFacts& f) { return Json(f.closable); })},
+        {"is_visible",               from_facts(b, [](const WindowFacts& f) { return Json(f.visible); })},
+        {"is_enabled",               from_facts(b, [](const WindowFacts&) { return Json(true); })},
+        {"title",                    from_facts(b, [](const WindowFacts& f) { return Json(f.title); })},
+        {"current_monitor",          from_facts(b, [&b](const WindowFacts& f) { return current_monitor(f, b); })},
         {"primary_monitor",          with_backend(b, primary_monitor)},
         {"monitor_from_point",       with_backend(b, monitor_from_point)},
         {"available_monitors",       with_backend(b, available_monitors)},
         {"cursor_position",          with_backend(b, cursor_position)},
-        {"theme",                    about(b, [&b](const WindowFacts&) { return theme(b); })},
-        {"is_always_on_top",         about(b, [](const WindowFacts& f) { return Json(f.always_on_top); })},
+        {"theme",                    from_facts(b, [&b](const WindowFacts&) { return theme(b); })},
+        {"is_always_on_top",         from_facts(b, [](const WindowFacts& f) { return Json(f.always_on_top); })},
         {"internal_toggle_maximize", toggle_maximize_if_resizable(b)},
         {"minimize",                 act(b, WindowAction::minimize)},
         {"toggle_maximize",          act(b, WindowAction::toggle_maximize)},

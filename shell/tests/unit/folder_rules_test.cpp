@@ -1,6 +1,6 @@
 #include "folder_environment_fixture.hpp"
-#include "hull/desktop/base_folders.hpp"
 #include "hull/desktop/folder_environment.hpp"
+#include "hull/desktop/folder_rules.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +16,9 @@ namespace {
 
 using hull::testing::fixture_environment;
 
-TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
+TEST(ResolveFolder, FollowsTheXdgRulesAndTheUserDirectoryList)
 {
-    using Kind = hull::BaseDirectory;
+    using Kind = hull::FolderKind;
     struct Case {
         Kind kind;
         std::string expected; // a folder, or the error text
@@ -52,19 +52,19 @@ TEST(BaseDirectory, FollowsTheXdgRulesAndTheUserDirectoryList)
         {Kind::document, "the user's documents folder is not set: user-dirs.dirs names no XDG_DOCUMENTS_DIR", false},
         {Kind::resource, "this application has no resource folder: its files are built into the executable", false},
     };
-    const hull::PathEnvironment environment = fixture_environment();
+    const hull::FolderEnvironment environment = fixture_environment();
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        const auto folder = hull::base_directory(c.kind, "org.vorn.vorn", environment);
+        const auto folder = hull::resolve_folder(c.kind, "org.vorn.vorn", environment);
         ASSERT_EQ(folder.ok(), c.ok);
         EXPECT_EQ(folder ? folder.value() : folder.error(), c.expected);
     }
 }
 
-TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer)
+TEST(ResolveFolder, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer)
 {
-    using Kind = hull::BaseDirectory;
-    hull::PathEnvironment environment;
+    using Kind = hull::FolderKind;
+    hull::FolderEnvironment environment;
     environment.variables = {{"XDG_DATA_HOME", "/d"}, {"TMPDIR", "/var/tmp/"}};
     const std::string no_home =
         "the home folder is not known: HOME is not set and the password database has no entry for this user";
@@ -79,7 +79,7 @@ TEST(BaseDirectory, WithoutAHomeOnlyAbsoluteVariablesAndTheTemporaryFolderAnswer
     };
     for (const auto& [kind, expected] : cases) {
         SCOPED_TRACE(int(kind));
-        const auto folder = hull::base_directory(kind, "org.vorn.vorn", environment);
+        const auto folder = hull::resolve_folder(kind, "org.vorn.vorn", environment);
         EXPECT_EQ(folder ? folder.value() : folder.error(), expected);
     }
 }
@@ -113,7 +113,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-TEST(PathEnvironment, IsReadFromTheProcess)
+TEST(FolderEnvironment, IsReadFromTheProcess)
 {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("hull-path-test-" + std::to_string(getpid()));
@@ -125,15 +125,15 @@ TEST(PathEnvironment, IsReadFromTheProcess)
     environment.set("XDG_CONFIG_HOME", (root / "config").string());
     environment.set("XDG_DATA_HOME", "not/absolute");
     environment.unset("XDG_CACHE_HOME");
-    const hull::PathEnvironment read = hull::PathEnvironment::from_process();
+    const hull::FolderEnvironment read = hull::FolderEnvironment::from_process();
     std::filesystem::remove_all(root);
 
     EXPECT_EQ(read.home, (root / "home").string());
     EXPECT_EQ(read.working_directory, std::filesystem::current_path().string());
     EXPECT_EQ(read.user_dirs, "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
     EXPECT_FALSE(read.variables.contains("XDG_CACHE_HOME"));
-    EXPECT_EQ(hull::base_directory(hull::BaseDirectory::audio, "x", read).value(), (root / "home" / "Musik").string());
-    EXPECT_EQ(hull::base_directory(hull::BaseDirectory::app_data, "x", read).value(),
+    EXPECT_EQ(hull::resolve_folder(hull::FolderKind::audio, "x", read).value(), (root / "home" / "Musik").string());
+    EXPECT_EQ(hull::resolve_folder(hull::FolderKind::app_data, "x", read).value(),
               (root / "home" / ".local/share/x").string());
 }
 

@@ -4,8 +4,8 @@
 // them. The answers are texts; nothing here touches the file system.
 
 #include "hull/base/result.hpp"
-#include "hull/desktop/base_directory.hpp"
 #include "hull/desktop/folder_environment.hpp"
+#include "hull/desktop/folder_kind.hpp"
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@
 namespace hull {
 
 // The folder of `kind` for the application `identifier`, or why there is none.
-[[nodiscard]] Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier,
-                                                 const PathEnvironment& environment);
+[[nodiscard]] Result<std::string> resolve_folder(FolderKind kind, std::string_view identifier,
+                                                 const FolderEnvironment& environment);
 
 } // namespace hull

@@ -1,4 +1,4 @@
-#include "hull/desktop/base_folders.hpp"
+#include "hull/desktop/folder_rules.hpp"
 
 #include "hull/base/paths.hpp"
 #include "hull/base/text.hpp"
@@ -10,7 +10,7 @@ namespace hull {
 
 namespace {
 
-std::optional<std::string> variable(const PathEnvironment& environment, std::string_view name)
+std::optional<std::string> variable(const FolderEnvironment& environment, std::string_view name)
 {
     const auto it = environment.variables.find(name);
     if (it == environment.variables.end())
@@ -18,7 +18,7 @@ std::optional<std::string> variable(const PathEnvironment& environment, std::str
     return it->second;
 }
 
-Result<std::string> home_folder(const PathEnvironment& environment)
+Result<std::string> home_folder(const FolderEnvironment& environment)
 {
     if (environment.home.empty())
         return Error{"the home folder is not known: HOME is not set and the password database has no entry "
@@ -28,7 +28,7 @@ Result<std::string> home_folder(const PathEnvironment& environment)
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are ignored, as the
 // base-directory rules say), else its default under the home folder.
-Result<std::string> xdg_folder(const PathEnvironment& environment, std::string_view name, std::string_view under_home)
+Result<std::string> xdg_folder(const FolderEnvironment& environment, std::string_view name, std::string_view under_home)
 {
     if (const auto value = variable(environment, name); value && paths::is_absolute(*value))
         return paths::resolve({*value}, "/");
@@ -81,27 +81,27 @@ std::optional<std::string> user_dir_entry(std::string_view text, std::string_vie
 }
 
 struct UserDir {
-    BaseDirectory kind;
+    FolderKind kind;
     std::string_view key;
     std::string_view what;
 };
 constexpr std::array user_dirs{
-    UserDir{BaseDirectory::desktop, "XDG_DESKTOP_DIR", "desktop"},
-    UserDir{BaseDirectory::document, "XDG_DOCUMENTS_DIR", "documents"},
-    UserDir{BaseDirectory::download, "XDG_DOWNLOAD_DIR", "downloads"},
-    UserDir{BaseDirectory::audio, "XDG_MUSIC_DIR", "music"},
-    UserDir{BaseDirectory::picture, "XDG_PICTURES_DIR", "pictures"},
-    UserDir{BaseDirectory::public_share, "XDG_PUBLICSHARE_DIR", "public share"},
-    UserDir{BaseDirectory::template_files, "XDG_TEMPLATES_DIR", "templates"},
-    UserDir{BaseDirectory::video, "XDG_VIDEOS_DIR", "videos"},
+    UserDir{FolderKind::desktop, "XDG_DESKTOP_DIR", "desktop"},
+    UserDir{FolderKind::document, "XDG_DOCUMENTS_DIR", "documents"},
+    UserDir{FolderKind::download, "XDG_DOWNLOAD_DIR", "downloads"},
+    UserDir{FolderKind::audio, "XDG_MUSIC_DIR", "music"},
+    UserDir{FolderKind::picture, "XDG_PICTURES_DIR", "pictures"},
+    UserDir{FolderKind::public_share, "XDG_PUBLICSHARE_DIR", "public share"},
+    UserDir{FolderKind::template_files, "XDG_TEMPLATES_DIR", "templates"},
+    UserDir{FolderKind::video, "XDG_VIDEOS_DIR", "videos"},
 };
 
-Result<std::string> user_dir(const UserDir& dir, const PathEnvironment& environment)
+Result<std::string> user_dir(const UserDir& dir, const FolderEnvironment& environment)
 {
     if (auto found = user_dir_entry(environment.user_dirs, dir.key, environment.home))
         return *found;
     // Without an entry the desktop is still the usual folder in the home; the others are unset.
-    if (dir.kind == BaseDirectory::desktop) {
+    if (dir.kind == FolderKind::desktop) {
         auto home = home_folder(environment);
         if (!home)
             return home;
@@ -120,47 +120,47 @@ Result<std::string> under(Result<std::string> folder, std::string_view child)
 
 } // namespace
 
-Result<std::string> base_directory(BaseDirectory kind, std::string_view identifier, const PathEnvironment& environment)
+Result<std::string> resolve_folder(FolderKind kind, std::string_view identifier, const FolderEnvironment& environment)
 {
     const std::string id(identifier);
     switch (kind) {
-    case BaseDirectory::home:
+    case FolderKind::home:
         return home_folder(environment);
-    case BaseDirectory::config:
+    case FolderKind::config:
         return xdg_folder(environment, "XDG_CONFIG_HOME", ".config");
-    case BaseDirectory::data:
-    case BaseDirectory::local_data: // no roaming profiles here: local data is the data folder
+    case FolderKind::data:
+    case FolderKind::local_data: // no roaming profiles here: local data is the data folder
         return xdg_folder(environment, "XDG_DATA_HOME", ".local/share");
-    case BaseDirectory::cache:
+    case FolderKind::cache:
         return xdg_folder(environment, "XDG_CACHE_HOME", ".cache");
-    case BaseDirectory::state:
+    case FolderKind::state:
         return xdg_folder(environment, "XDG_STATE_HOME", ".local/state");
-    case BaseDirectory::runtime:
+    case FolderKind::runtime:
         // The base-directory rules give this one no default.
         if (const auto value = variable(environment, "XDG_RUNTIME_DIR"); value && paths::is_absolute(*value))
             return paths::resolve({*value}, "/");
         return Error{"the runtime folder is not known: XDG_RUNTIME_DIR is not set to an absolute path"};
-    case BaseDirectory::temp:
+    case FolderKind::temp:
         if (const auto value = variable(environment, "TMPDIR"); value && paths::is_absolute(*value))
             return paths::resolve({*value}, "/");
         return std::string("/tmp");
-    case BaseDirectory::app_config:
-        return under(base_directory(BaseDirectory::config, id, environment), id);
-    case BaseDirectory::app_data:
-    case BaseDirectory::app_local_data:
-        return under(base_directory(BaseDirectory::data, id, environment), id);
-    case BaseDirectory::app_cache:
-        return under(base_directory(BaseDirectory::cache, id, environment), id);
-    case BaseDirectory::app_log:
+    case FolderKind::app_config:
+        return under(resolve_folder(FolderKind::config, id, environment), id);
+    case FolderKind::app_data:
+    case FolderKind::app_local_data:
+        return under(resolve_folder(FolderKind::data, id, environment), id);
+    case FolderKind::app_cache:
+        return under(resolve_folder(FolderKind::cache, id, environment), id);
+    case FolderKind::app_log:
         // Logs are state in the base-directory rules: kept across runs, not worth backing up.
-        return under(under(base_directory(BaseDirectory::state, id, environment), id), "logs");
-    case BaseDirectory::font:
-        return under(base_directory(BaseDirectory::data, id, environment), "fonts");
-    case BaseDirectory::executable:
+        return under(under(resolve_folder(FolderKind::state, id, environment), id), "logs");
+    case FolderKind::font:
+        return under(resolve_folder(FolderKind::data, id, environment), "fonts");
+    case FolderKind::executable:
         if (const auto value = variable(environment, "XDG_BIN_HOME"); value && paths::is_absolute(*value))
             return paths::resolve({*value}, "/");
         return under(home_folder(environment), ".local/bin");
-    case BaseDirectory::resource:
+    case FolderKind::resource:
         return Error{"this application has no resource folder: its files are built into the executable"};
     default:
         break;
