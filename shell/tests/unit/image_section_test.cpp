@@ -228,7 +228,7 @@ TEST_F(ImageFixture, ReadsAnImageFileOnlyWhenCalledAndRefusesWhatIsNoImageFile)
               error("there is no file at `" + folder.string() + "/none.png`"));
     EXPECT_EQ(send("from_path", Json{{"path", "picture.png"}}), error("`picture.png` is not an absolute path"));
     EXPECT_EQ(send("from_path", Json{{"path", huge}}),
-              error("`" + huge + "` is larger than the 64 MiB an image file may be"));
+              error("`" + huge + "` holds more than the 67108864 bytes an encoded image may have"));
     EXPECT_EQ(send("from_path", Json{{"path", text}}),
               error("`" + text + "`: not an image that can be read: Unrecognized image file format"));
     EXPECT_EQ(send("from_path", Json{{"path", "/dev/null"}}), error("`/dev/null` is not a regular file"));
