@@ -1,16 +1,15 @@
-// Images: the image section's commands and their argument errors on the fake desktop, and decoding
-// with GdkPixbuf (which needs no display): a PNG round trip, damaged and lying images, files.
+// Images: the image section's commands and their argument errors on the fake desktop, decoding with
+// GdkPixbuf: images from pixels and from PNG bytes, and image files.
 
 #include "answer_text.hpp"
+#include "encoded_images.hpp"
 #include "fake_backend.hpp"
 #include "hull/gtk/image_decode.hpp"
 #include "hull/sections/image.hpp"
 #include "section_call.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,96 +20,8 @@ namespace {
 
 using hull::Bytes;
 using hull::Json;
-using hull::RgbaImage;
-
-// 3 × 2 pixels, each with its own colour and alpha, so a swapped channel or row shows.
-const RgbaImage sample{3, 2, {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0, //
-                              10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255}};
-
-// `image` encoded by GdkPixbuf as `format` ("png", "ico", ...).
-Bytes encode(const RgbaImage& image, const char* format)
-{
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width), static_cast<int>(image.height));
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        std::copy_n(image.rgba.begin() + y * image.width * 4, image.width * 4, pixels + y * stride);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
-    Bytes bytes(buffer, buffer + size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
-
-// The CRC-32 a PNG chunk ends with (over its type and data).
-std::uint32_t png_crc(const std::uint8_t* data, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// `png` with the size its header names changed to `width` × `height`, with a valid checksum: a PNG
-// that lies about its size.
-Bytes with_header_size(Bytes png, std::uint32_t width, std::uint32_t height)
-{
-    // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-    };
-    put(16, width);
-    put(20, height);
-    put(29, png_crc(png.data() + 12, 17)); // over "IHDR" and its 13 bytes of data
-    return png;
-}
-
-std::string decode_error(const Bytes& bytes)
-{
-    const auto decoded = hull::gtk::decode_image_with_pixbuf(bytes);
-    return decoded ? "decoded" : decoded.error();
-}
-
-TEST(DecodeImage, APngOrIcoComesBackAsTheSameStraightRgbaPixels)
-{
-    for (const char* format : {"png", "ico"}) {
-        SCOPED_TRACE(format);
-        const auto decoded = hull::gtk::decode_image_with_pixbuf(encode(sample, format));
-        ASSERT_TRUE(decoded) << decoded.error();
-        EXPECT_EQ(decoded.value().width, sample.width);
-        EXPECT_EQ(decoded.value().height, sample.height);
-        // The fully transparent pixel's colour is not kept by every format; its alpha is.
-        Bytes expected = sample.rgba, got = decoded.value().rgba;
-        ASSERT_EQ(got.size(), expected.size());
-        std::fill_n(expected.begin() + 8, 3, 0);
-        std::fill_n(got.begin() + 8, 3, 0);
-        EXPECT_EQ(got, expected);
-    }
-}
-
-TEST(DecodeImage, RefusesWhatIsNotAWholeImageOfASizeTheShellHolds)
-{
-    const Bytes png = encode(sample, "png");
-    const std::string unreadable = "not an image that can be read: ";
-    EXPECT_TRUE(decode_error({}).starts_with(unreadable)) << decode_error({});
-    EXPECT_TRUE(decode_error({'h', 'e', 'l', 'l', 'o'}).starts_with(unreadable));
-    const Bytes truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
-    EXPECT_TRUE(decode_error(truncated).starts_with(unreadable)) << decode_error(truncated);
-    // A header naming more pixels than the data holds: refused however the loader takes it.
-    EXPECT_EQ(decode_error(with_header_size(png, 300, 200)),
-              unreadable + "its data ends before the last of the rows its header names");
-    EXPECT_EQ(decode_error(with_header_size(png, 100000, 100000)),
-              "100000 × 100000 pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)");
-    EXPECT_EQ(decode_error(with_header_size(png, 8193, 8192)),
-              "8193 × 8192 pixels are more than an image may hold (256 MiB of pixels, 67108864 pixels)");
-}
+using hull::testing::encode;
+using hull::testing::sample;
 
 // The image section on the fake desktop, decoding with GdkPixbuf.
 struct ImageFixture : ::testing::Test {
@@ -228,7 +139,7 @@ TEST_F(ImageFixture, ReadsAnImageFileOnlyWhenCalledAndRefusesWhatIsNoImageFile)
               error("there is no file at `" + folder.string() + "/none.png`"));
     EXPECT_EQ(send("from_path", Json{{"path", "picture.png"}}), error("`picture.png` is not an absolute path"));
     EXPECT_EQ(send("from_path", Json{{"path", huge}}),
-              error("`" + huge + "` is larger than the 64 MiB an image file may be"));
+              error("`" + huge + "` holds more than the 67108864 bytes an encoded image may have"));
     EXPECT_EQ(send("from_path", Json{{"path", text}}),
               error("`" + text + "`: not an image that can be read: Unrecognized image file format"));
     EXPECT_EQ(send("from_path", Json{{"path", "/dev/null"}}), error("`/dev/null` is not a regular file"));

@@ -17,4 +17,12 @@ Status check_image_size(std::uint64_t width, std::uint64_t height)
     return Ok{};
 }
 
+Status check_encoded_image_size(std::uint64_t size)
+{
+    if (size > max_encoded_image_bytes)
+        return Error{"holds more than the " + std::to_string(max_encoded_image_bytes) +
+                     " bytes an encoded image may have"};
+    return Ok{};
+}
+
 } // namespace hull

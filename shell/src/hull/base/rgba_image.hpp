@@ -30,4 +30,9 @@ inline constexpr std::size_t max_encoded_image_bytes = std::size_t{64} << 20;
 // The error says why, without a prefix ("0 × 3 pixels: an image is at least 1 pixel wide and high").
 [[nodiscard]] Status check_image_size(std::uint64_t width, std::uint64_t height);
 
+// Whether `size` bytes of an encoded image are within max_encoded_image_bytes. The error is the one
+// text for an encoded image that is too large, wherever its bytes come from, written to follow what
+// held them: "holds more than the 67108864 bytes an encoded image may have".
+[[nodiscard]] Status check_encoded_image_size(std::uint64_t size);
+
 } // namespace hull

@@ -62,12 +62,6 @@ struct EncodedAnswer {
     std::vector<SharedBytes> items;
 };
 
-// Standard base64 with "=" padding, as byte items cross the web view's script messages, which carry
-// text but not the engine's byte arrays. Decoding gives nothing when `text` is not exactly what an
-// encoder writes.
-[[nodiscard]] std::optional<Bytes> base64_decode(std::string_view text);
-[[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
-
 // What settles a call in page script. Never fails: text that is not valid UTF-8 in the answer is
 // written with U+FFFD in its place. The answer's bytes are moved, not copied, into the items, after
 // the ones it lends.

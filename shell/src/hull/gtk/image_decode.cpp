@@ -124,9 +124,9 @@ Result<RgbaImage> to_rgba(const GdkPixbuf* pixbuf)
 
 Result<RgbaImage> decode_image_with_pixbuf(std::span<const std::uint8_t> encoded)
 {
-    if (encoded.size() > max_encoded_image_bytes)
-        return Error{"the encoded image is larger than the " + std::to_string(max_encoded_image_bytes >> 20) +
-                     " MiB the shell reads"};
+    // The sections refuse such an image before it gets here; this guards every other caller.
+    if (auto fits = check_encoded_image_size(encoded.size()); !fits)
+        return Error{"the encoded image " + fits.error()};
     Loader loader;
     GErrorHolder error;
     for (std::size_t offset = 0; offset < encoded.size(); offset += slice_bytes) {

@@ -4,6 +4,7 @@
 
 #include "hull/gtk/script_messages.hpp"
 
+#include "hull/base/base64.hpp"
 #include "hull/base/names.hpp"
 #include "hull/bridge/message.hpp"
 #include "hull/gtk/gobject_ptr.hpp"

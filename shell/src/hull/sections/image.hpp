@@ -34,6 +34,7 @@
 
 #include "hull/backend.hpp"
 #include "hull/base/rgba_image.hpp"
+#include "hull/sections/image_input.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/section.hpp"
 
@@ -58,15 +59,14 @@ private:
     // Decode (and for from_path read) on a background thread; they answer later.
     void from_bytes(const Invocation& call, Later answer);
     void from_path(const Invocation& call, Later answer);
-    // The encoded image of from_bytes: the call's whole payload, or its byte list `bytes`; its bytes
-    // count against the page while `answer` waits.
-    [[nodiscard]] static Result<Bytes> encoded_arg(const Invocation& call, Later& answer);
     void rgba(const Invocation& call, Later answer) const;
     [[nodiscard]] Result<Json> size(const Invocation& call) const;
 
     // Keeps `image` in the caller's web view and answers its id; refused, under `key`, when the page
     // may hold no more.
     [[nodiscard]] Result<Json> keep(const Invocation& call, std::string_view key, RgbaImage image);
+    // keep, for an image decoded later (see image_input.hpp); `key` names a literal.
+    [[nodiscard]] UseDecodedImage keeper(std::string_view key);
 
     std::shared_ptr<ResourceTable> m_resources;
     Backend& m_backend;

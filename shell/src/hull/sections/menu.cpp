@@ -1,157 +1,22 @@
 #include "hull/sections/menu.hpp"
 
 #include "hull/bridge/args.hpp"
-#include "hull/sections/image.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <tuple>
+#include <utility>
 
 namespace hull {
 namespace {
 
-bool has_text(const MenuNode& node) { return node.kind != MenuKind::menu && !node.is_separator(); }
-bool has_state(const MenuNode& node) { return has_text(node); }
-bool is_check(const MenuNode& node) { return node.kind == MenuKind::check; }
-bool is_icon(const MenuNode& node) { return node.kind == MenuKind::icon; }
-bool takes_accelerator(const MenuNode& node)
-{
-    return node.kind == MenuKind::normal || node.kind == MenuKind::check || node.kind == MenuKind::icon ||
-           (node.kind == MenuKind::predefined && !node.is_separator());
-}
-bool holds_items(const MenuNode& node) { return node.holds_items(); }
-
 std::string kind_text(const MenuNode& node) { return std::string(menu_kind_name(node.kind)); }
-
-// "a menu", "a separator", "a check item", "an icon item".
-std::string describe(const MenuNode& node)
-{
-    if (node.kind == MenuKind::menu)
-        return "a menu";
-    if (node.is_separator())
-        return "a separator";
-    return (node.kind == MenuKind::icon ? "an " : "a ") + kind_text(node) + " item";
-}
-
-// A member of the `options` object: missing and null both read as not given.
-const Json* member(const Json& object, std::string_view name)
-{
-    const auto it = object.find(name);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-Error wrong_type(const Invocation& call, std::string_view key, std::string_view name, const Json& value,
-                 std::string_view expected)
-{
-    return invalid_arg(call,
-                       key,
-                       "`" + std::string(name) + "` is " + describe_json_value(value) + ", expected " +
-                           std::string(expected));
-}
-
-Result<bool> bool_arg(const Invocation& call, std::string_view key)
-{
-    HULL_TRY(value, required_arg(call, key));
-    if (!value->is_boolean())
-        return invalid_arg(call, key, "invalid type: " + describe_json_value(*value) + ", expected a boolean");
-    return value->get<bool>();
-}
 
 Result<std::size_t> position_arg(const Invocation& call)
 {
     HULL_TRY(position, u32_arg(call, "position"));
     return std::size_t{position};
-}
-
-// The states page script reads and sets by name, each on the kinds of node that have it.
-constexpr NodeState<std::string> text_state{
-    "text",
-    "text",
-    &has_text,
-    &MenuNode::text,
-    [](const Invocation& call, std::string_view key) { return string_arg(call, key); },
-    &Json::is_string,
-    "a string",
-};
-constexpr NodeState<bool> enabled_state{
-    "enabled state", "enabled", &has_state, &MenuNode::enabled, &bool_arg, &Json::is_boolean, "a boolean"};
-constexpr NodeState<bool> checked_state{"checked state",
-                                        "checked",
-                                        &is_check,
-                                        &MenuNode::checked,
-                                        &bool_arg,
-                                        &Json::is_boolean,
-                                        "a boolean",
-                                        "only a check item is checked"};
-// The states `new` takes as options, in the order they are checked.
-constexpr std::tuple node_states{text_state, enabled_state, checked_state};
-
-// Sets the state `state` of `node` from its option, when `options` give it.
-template <typename T>
-Status state_from_option(const Invocation& call, const Json& options, const NodeState<T>& state, MenuNode& node)
-{
-    const Json* value = member(options, state.argument);
-    if (!value)
-        return Ok{};
-    if (!(value->*state.option_fits)())
-        return wrong_type(call, "options", state.argument, *value, state.option_expected);
-    if (!state.has(node))
-        return invalid_arg(call,
-                           "options",
-                           state.option_refused.empty() ? describe(node) + " has no " + std::string(state.name)
-                                                        : std::string(state.option_refused));
-    node.*state.field = value->get<T>();
-    return Ok{};
-}
-
-// Which predefined item `node` is, from the `item` option; it takes that item's text and accelerator.
-Status predefined_from_options(const Invocation& call, const Json& options, MenuNode& node)
-{
-    const Json* item = member(options, "item");
-    if (!item || !item->is_string())
-        return invalid_arg(call,
-                           "options",
-                           "a predefined item names its `item`: separator, copy, cut, paste, "
-                           "select_all, undo, redo, minimize, maximize, close_window, quit or "
-                           "about");
-    const auto which = predefined_item_from_name(item->get<std::string>());
-    if (!which)
-        return invalid_arg(call, "options", "`" + item->get<std::string>() + "` is not a predefined item");
-    node.predefined = *which;
-    node.text = predefined_text(*which, node.about);
-    node.accelerator = predefined_accelerator(*which);
-    return Ok{};
-}
-
-// The accelerator of `node` from its option, when `options` give it.
-Status accelerator_from_options(const Invocation& call, const Json& options, MenuNode& node)
-{
-    const Json* value = member(options, "accelerator");
-    if (!value)
-        return Ok{};
-    if (!value->is_string())
-        return wrong_type(call, "options", "accelerator", *value, "a string");
-    if (!takes_accelerator(node))
-        return invalid_arg(call, "options", describe(node) + " has no accelerator");
-    auto accelerator = parse_accelerator(value->get<std::string>());
-    if (!accelerator)
-        return invalid_arg(call, "options", accelerator.error());
-    node.accelerator = std::move(accelerator).value();
-    return Ok{};
-}
-
-// Sets every state the options give, in the order of node_states; stops at the first refusal.
-Status states_from_options(const Invocation& call, const Json& options, MenuNode& node)
-{
-    Status outcome = Ok{};
-    const auto take = [&](const auto& state) {
-        if (outcome)
-            outcome = state_from_option(call, options, state, node);
-    };
-    std::apply([&](const auto&... state) { (take(state), ...); }, node_states);
-    return outcome;
 }
 
 // Where append and prepend put the items they add.
@@ -190,6 +55,7 @@ MenuSection::MenuSection(std::shared_ptr<ResourceTable> resources, Backend& back
               })
     , m_resources(std::move(resources))
     , m_backend(backend)
+    , m_icons(m_resources, backend)
     , m_events(events)
     , m_bars(backend)
     , m_about(std::move(about))
@@ -251,49 +117,6 @@ Result<std::vector<MenuSection::NodePtr>> MenuSection::nodes_arg(const Invocatio
     return nodes;
 }
 
-Result<GivenIcon> MenuSection::icon_from(const Invocation& call, std::string_view key, const Json& value)
-{
-    GivenIcon given;
-    if (value.is_string()) {
-        given.icon.theme_name = value.get<std::string>();
-        if (given.icon.theme_name.empty())
-            return invalid_arg(call, key, "an icon name is not empty");
-        return given;
-    }
-    if (const auto rid = whole_number(value, std::numeric_limits<ResourceId>::max())) {
-        auto image = m_resources->get<ImageResource>(call.caller.webview, static_cast<ResourceId>(*rid));
-        if (!image)
-            return invalid_arg(call, key, image.error());
-        // A copy: the image may be closed while the item still shows it.
-        HULL_TRY(share, pixels_share(call, key, image.value()->pixels));
-        given.icon.image = image.value()->pixels;
-        given.icon.share = std::move(share);
-        return given;
-    }
-    if (const auto size = byte_list_size(value)) {
-        if (*size > max_encoded_image_bytes)
-            return invalid_arg(call,
-                               key,
-                               "holds more than the " + std::to_string(max_encoded_image_bytes) +
-                                   " bytes an encoded image may have");
-        HULL_TRY(bytes, byte_items(call, key, value));
-        given.encoded = std::move(bytes);
-        return given;
-    }
-    return invalid_arg(call,
-                       key,
-                       "invalid type: " + describe_json_value(value) +
-                           ", expected an image's rid, an icon name or an array of bytes");
-}
-
-Result<PageShare> MenuSection::pixels_share(const Invocation& call, std::string_view key, const RgbaImage& pixels)
-{
-    auto share = m_resources->take_share(call.caller.webview, 0, pixels.rgba.size());
-    if (!share)
-        return invalid_arg(call, key, share.error());
-    return std::move(share).value();
-}
-
 Status MenuSection::count_against_page(const Invocation& call, MenuNode& top)
 {
     // Every node of the tree, the way down kept on the heap.
@@ -307,36 +130,6 @@ Status MenuSection::count_against_page(const Invocation& call, MenuNode& top)
             pending.push_back(item.get());
     }
     return Ok{};
-}
-
-void MenuSection::with_icon(const Invocation& call, std::string_view key, GivenIcon given, Later answer,
-                            std::function<Result<Json>(const Invocation& call, MenuIcon icon)> finish)
-{
-    if (!given.encoded)
-        return answer.settle_with([&] { return finish(call, std::move(given.icon)); });
-    if (auto held = answer.hold_bytes(given.encoded->size()); !held)
-        return answer.settle(invalid_arg(call, key, held.error()));
-    // What the answer needs of the call, without what the page sent.
-    Invocation named{call.command, Json(), call.caller};
-    JobFailed failed = answer.on_failure(call.command);
-    m_backend.run_in_background(
-        call.caller.webview,
-        [this, named = std::move(named), key, encoded = std::move(*given.encoded), answer, finish = std::move(finish)]()
-            -> MainThreadStep {
-            auto decoded = m_backend.decode_image(encoded);
-            return [this, named, key, answer, finish, decoded = std::move(decoded)]() mutable {
-                if (!decoded)
-                    return answer.settle(invalid_arg(named, key, "the icon cannot be read: " + decoded.error()));
-                answer.settle_with([&]() -> Result<Json> {
-                    HULL_TRY(share, pixels_share(named, key, decoded.value()));
-                    MenuIcon icon;
-                    icon.image = std::move(decoded).value();
-                    icon.share = std::move(share);
-                    return finish(named, std::move(icon));
-                });
-            };
-        },
-        std::move(failed));
 }
 
 Result<Json> MenuSection::answer_node(const Invocation& call, const NodePtr& node)
@@ -355,7 +148,7 @@ Result<std::string> MenuSection::window_arg(const Invocation& call) const
     return window ? *window : call.caller.window;
 }
 
-Result<MenuSection::NodeInMaking> MenuSection::start_node(const Invocation& call)
+Result<MenuSection::NodeInMaking> MenuSection::start_node(const Invocation& call, Later& answer)
 {
     HULL_TRY(kind_name, string_arg(call, "kind"));
     const auto kind = menu_kind_from_name(kind_name);
@@ -365,34 +158,21 @@ Result<MenuSection::NodeInMaking> MenuSection::start_node(const Invocation& call
                            "`" + kind_name +
                                "` is not a kind of menu node: menu, submenu, normal, check, icon or "
                                "predefined");
-    const Json* given = optional_arg(call, "options");
-    const Json options = given && !given->is_null() ? *given : Json::object();
-    if (!options.is_object())
-        return invalid_arg(call, "options", "invalid type: " + describe_json_value(options) + ", expected a map");
-
-    std::string id;
-    if (const Json* value = member(options, "id")) {
-        if (!value->is_string() || value->get_ref<const std::string&>().empty())
-            return wrong_type(call, "options", "id", *value, "a text that is not empty");
-        id = value->get<std::string>();
-    } else {
-        id = next_id();
-    }
-    auto node = std::make_shared<MenuNode>(*kind, std::move(id));
+    HULL_TRY(given, options_arg(call));
+    const Json& options = *given;
+    HULL_TRY(id, id_option(call, options));
+    auto node = std::make_shared<MenuNode>(*kind, id ? std::move(*id) : next_id());
     node->about = m_about;
     HULL_CHECK(count_against_page(call, *node));
-    if (*kind == MenuKind::predefined)
-        HULL_CHECK(predefined_from_options(call, options, *node));
-    HULL_CHECK(states_from_options(call, options, *node));
-    HULL_CHECK(accelerator_from_options(call, options, *node));
+    HULL_CHECK(node_from_options(call, options, *node));
     NodeInMaking making{node, {}, std::nullopt};
-    if (const Json* value = member(options, "icon")) {
+    if (const Json* value = option(options, "icon")) {
         if (*kind != MenuKind::icon)
             return invalid_arg(call, "options", "only an icon item has an icon");
-        HULL_TRY(icon, icon_from(call, "options", *value));
+        HULL_TRY(icon, m_icons.read(call, "options", *value, answer));
         making.icon = std::move(icon);
     }
-    if (const Json* value = member(options, "items"))
+    if (const Json* value = option(options, "items"))
         making.items = *value;
     return making;
 }
@@ -415,17 +195,18 @@ Result<Json> MenuSection::finish_node(const Invocation& call, const NodeInMaking
 
 void MenuSection::make(const Invocation& call, Later answer)
 {
-    auto making = start_node(call);
+    auto making = start_node(call, answer);
     if (!making)
         return answer.settle(Error{making.error()});
     GivenIcon icon = std::move(making.value().icon);
-    with_icon(call,
-              "options",
-              std::move(icon),
-              std::move(answer),
-              // Shared: the node's share of its page moves with it, and a handler is copied.
-              [this, making = std::make_shared<NodeInMaking>(std::move(making).value())](
-                  const Invocation& named, MenuIcon given) { return finish_node(named, *making, std::move(given)); });
+    m_icons.when_ready(
+        call,
+        "options",
+        std::move(icon),
+        std::move(answer),
+        // Shared: the node's share of its page moves with it, and a handler is copied.
+        [this, making = std::make_shared<NodeInMaking>(std::move(making).value())](
+            const Invocation& named, MenuIcon given) { return finish_node(named, *making, std::move(given)); });
 }
 
 Result<Json> MenuSection::add_items(const Invocation& call, std::optional<std::size_t> position)
@@ -584,25 +365,26 @@ void MenuSection::set_icon(const Invocation& call, Later answer)
         HULL_TRY(value, required_arg(call, "icon"));
         if (value->is_null())
             return std::pair{node, GivenIcon{}};
-        HULL_TRY(icon, icon_from(call, "icon", *value));
+        HULL_TRY(icon, m_icons.read(call, "icon", *value, answer));
         return std::pair{node, std::move(icon)};
     }();
     if (!given)
         return answer.settle(Error{given.error()});
     auto [node, icon] = std::move(given).value();
     node->icon_call = ++m_last_icon_call;
-    with_icon(call,
-              "icon",
-              std::move(icon),
-              std::move(answer),
-              [this, node = node, number = node->icon_call](const Invocation&, MenuIcon shown) -> Result<Json> {
-                  // A later call set the icon meanwhile (its decoding ended first, or it needed none).
-                  if (node->icon_call != number)
-                      return Json();
-                  node->icon = std::move(shown);
-                  m_backend.menu_changed(*node);
-                  return Json();
-              });
+    m_icons.when_ready(
+        call,
+        "icon",
+        std::move(icon),
+        std::move(answer),
+        [this, node = node, number = node->icon_call](const Invocation&, MenuIcon shown) -> Result<Json> {
+            // A later call set the icon meanwhile (its decoding ended first, or it needed none).
+            if (node->icon_call != number)
+                return Json();
+            node->icon = std::move(shown);
+            m_backend.menu_changed(*node);
+            return Json();
+        });
 }
 
 Result<Json> MenuSection::exists(const Invocation& call) const

@@ -39,10 +39,11 @@
 #include "hull/menu/menu.hpp"
 #include "hull/sections/event.hpp"
 #include "hull/sections/menu_bars.hpp"
+#include "hull/sections/menu_icon.hpp"
+#include "hull/sections/menu_options.hpp"
 #include "hull/sections/resources.hpp"
 #include "hull/sections/section.hpp"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,28 +60,6 @@ inline constexpr std::size_t max_items_per_call = max_page_objects;
 
 // The event a chosen item emits.
 inline constexpr std::string_view menu_event_name = "hull://menu";
-
-// A state of a node that page script reads and sets by name (its text, whether it is enabled or
-// checked), and may give as an option of `new`: what errors call it, the setter's argument and the
-// option's name, the kinds that have it, where it is kept, how the argument is read, what an option's
-// value must be, and the refusal of the option on a kind without it (empty: "<node> has no <name>").
-template <typename T>
-struct NodeState {
-    std::string_view name;
-    std::string_view argument;
-    bool (*has)(const MenuNode&);
-    T MenuNode::*field;
-    Result<T> (*read)(const Invocation&, std::string_view);
-    bool (Json::*option_fits)() const noexcept;
-    std::string_view option_expected;
-    std::string_view option_refused = {};
-};
-
-// An icon as a call gave it: ready to show, or an encoded image still to be decoded.
-struct GivenIcon {
-    MenuIcon icon;
-    std::optional<Bytes> encoded;
-};
 
 class MenuSection final : public Section {
 public:
@@ -120,23 +99,16 @@ private:
                                             bool (*has)(const MenuNode&)) const;
     // The nodes `key`: one rid or a list of them.
     [[nodiscard]] Result<std::vector<NodePtr>> nodes_arg(const Invocation& call, std::string_view key) const;
-    [[nodiscard]] Result<GivenIcon> icon_from(const Invocation& call, std::string_view key, const Json& value);
-    // Hands `finish` the icon and settles `answer` with what it returns: at once when the icon needs
-    // no decoding, from the main loop once it is decoded otherwise. An icon that cannot be decoded
-    // answers an error under `key` instead.
-    void with_icon(const Invocation& call, std::string_view key, GivenIcon given, Later answer,
-                   std::function<Result<Json>(const Invocation& call, MenuIcon icon)> finish);
-
     // A node that `new` is making: every check before the icon is decoded has passed.
     struct NodeInMaking {
         NodePtr node;
         GivenIcon icon;
         std::optional<Json> items; // the `items` option, checked once the icon is there
     };
-    [[nodiscard]] Result<NodeInMaking> start_node(const Invocation& call);
+    // Everything of `new` up to its icon's decoding; the icon's bytes count against the page while
+    // `answer` waits.
+    [[nodiscard]] Result<NodeInMaking> start_node(const Invocation& call, Later& answer);
     [[nodiscard]] Result<Json> finish_node(const Invocation& call, const NodeInMaking& making, MenuIcon icon);
-    // A share of the caller's page for an icon of `pixels`; refused, under `key`, past its limit.
-    [[nodiscard]] Result<PageShare> pixels_share(const Invocation& call, std::string_view key, const RgbaImage& pixels);
     // Counts every node of the new tree `top` against the caller's page; refused past its limit.
     [[nodiscard]] Status count_against_page(const Invocation& call, MenuNode& top);
     // [rid, kind] of `node` in the caller's web view; a node the page has no id for (yet) gets one.
@@ -148,6 +120,7 @@ private:
 
     std::shared_ptr<ResourceTable> m_resources;
     Backend& m_backend;
+    MenuIconInput m_icons;
     EventSection& m_events;
     MenuBars m_bars;
     const AboutInfo m_about;
