@@ -57,15 +57,13 @@ struct Delivery {
 
 void call_done(JSCValue* done, JSCValue* bytes)
 {
-    JSCValue* ignored = jsc_value_function_call(done, JSC_TYPE_VALUE, bytes, G_TYPE_NONE);
-    g_clear_object(&ignored);
+    const hull::gtk::GObjectPtr<JSCValue> ignored(jsc_value_function_call(done, JSC_TYPE_VALUE, bytes, G_TYPE_NONE));
 }
 
 void call_done_with_null(JSCValue* done)
 {
-    JSCValue* null = jsc_value_new_null(jsc_value_get_context(done));
-    call_done(done, null);
-    g_object_unref(null);
+    const hull::gtk::GObjectPtr<JSCValue> null(jsc_value_new_null(jsc_value_get_context(done)));
+    call_done(done, null.get());
 }
 
 // Copies the file into the array on a thread of GLib's pool.
@@ -115,21 +113,22 @@ void deliver(JSCValue* done, WebKitUserMessage* reply)
     if (!data || length != size)
         return call_done_with_null(done);
     prefer_large_pages(data, size);
-    auto* delivery = new Delivery{std::move(received->file), data, size, std::move(array), hull::gtk::take_ref(done)};
-    GTask* task = g_task_new(nullptr, nullptr, &delivered, nullptr);
-    g_task_set_task_data(task, delivery, [](gpointer held) { delete static_cast<Delivery*>(held); });
-    g_task_run_in_thread(task, &copy_delivery);
-    g_object_unref(task);
+    // The task keeps the delivery, and the running copy keeps the task, until `delivered` has run.
+    const hull::gtk::GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, &delivered, nullptr));
+    g_task_set_task_data(task.get(),
+                         hull::gtk::Boxed<Delivery>::make(Delivery{
+                             std::move(received->file), data, size, std::move(array), hull::gtk::take_ref(done)}),
+                         &hull::gtk::Boxed<Delivery>::destroy);
+    g_task_run_in_thread(task.get(), &copy_delivery);
 }
 
 // The UI process answered: `done` is called with the bytes, or with null when there are none.
 void on_reply(GObject* page, GAsyncResult* result, gpointer data)
 {
-    JSCValue* done = static_cast<JSCValue*>(data);
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
-    deliver(done, reply);
-    g_clear_object(&reply);
-    g_object_unref(done);
+    const hull::gtk::GObjectPtr<JSCValue> done(static_cast<JSCValue*>(data));
+    const hull::gtk::GObjectPtr<WebKitUserMessage> reply(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr));
+    deliver(done.get(), reply.get());
 }
 
 // takeBytes(token, done): asks the web view for the item under `token`; `done` gets its bytes later.
@@ -144,9 +143,10 @@ void take_bytes(GPtrArray* arguments, gpointer page_id)
     WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_SIZE(page_id));
     if (!page)
         return;
-    gchar* text = jsc_value_to_string(token);
-    WebKitUserMessage* message = webkit_user_message_new(hull::gtk::bytes_handover_message, g_variant_new_string(text));
-    g_free(text);
+    const hull::gtk::GCharPtr text(jsc_value_to_string(token));
+    // The message is floating: sending it takes it.
+    WebKitUserMessage* message =
+        webkit_user_message_new(hull::gtk::bytes_handover_message, g_variant_new_string(text.get()));
     webkit_web_page_send_message_to_view(page, message, nullptr, &on_reply, g_object_ref(done));
 }
 
@@ -154,22 +154,20 @@ void take_bytes(GPtrArray* arguments, gpointer page_id)
 // the reason.
 void on_parked(GObject* page, GAsyncResult* result, gpointer data)
 {
-    JSCValue* done = static_cast<JSCValue*>(data);
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
-    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    const hull::gtk::GObjectPtr<JSCValue> done(static_cast<JSCValue*>(data));
+    const hull::gtk::GObjectPtr<WebKitUserMessage> reply(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr));
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     gboolean parked = FALSE;
     const gchar* text = "the shell did not take the bytes";
     if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)")))
         g_variant_get(parameters, "(b&s)", &parked, &text);
-    JSCContext* context = jsc_value_get_context(done);
-    JSCValue* token = parked ? jsc_value_new_string(context, text) : jsc_value_new_null(context);
-    JSCValue* reason = jsc_value_new_string(context, parked ? "" : text);
-    JSCValue* ignored = jsc_value_function_call(done, JSC_TYPE_VALUE, token, JSC_TYPE_VALUE, reason, G_TYPE_NONE);
-    g_clear_object(&ignored);
-    g_object_unref(reason);
-    g_object_unref(token);
-    g_clear_object(&reply);
-    g_object_unref(done);
+    JSCContext* context = jsc_value_get_context(done.get());
+    const hull::gtk::GObjectPtr<JSCValue> token(parked ? jsc_value_new_string(context, text)
+                                                       : jsc_value_new_null(context));
+    const hull::gtk::GObjectPtr<JSCValue> reason(jsc_value_new_string(context, parked ? "" : text));
+    const hull::gtk::GObjectPtr<JSCValue> ignored(
+        jsc_value_function_call(done.get(), JSC_TYPE_VALUE, token.get(), JSC_TYPE_VALUE, reason.get(), G_TYPE_NONE));
 }
 
 // parkBytes(bytes, done): hands the Uint8Array `bytes` to the web view, to be named by its token in
@@ -202,11 +200,10 @@ void park_bytes(GPtrArray* arguments, gpointer page_id)
 void define_function(JSCContext* context, JSCValue* global, std::string_view name, GCallback callback,
                      WebKitWebPage* page)
 {
-    JSCValue* function = jsc_value_new_function_variadic(
-        context, nullptr, callback, GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE);
+    const hull::gtk::GObjectPtr<JSCValue> function(jsc_value_new_function_variadic(
+        context, nullptr, callback, GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE));
     const std::string property(name);
-    jsc_value_object_define_property_data(global, property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
-    g_object_unref(function);
+    jsc_value_object_define_property_data(global, property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function.get());
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
@@ -214,12 +211,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     // The transport runs in the top document only.
     if (!webkit_frame_is_main_frame(frame))
         return;
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* global = jsc_context_get_global_object(context);
-    define_function(context, global, hull::bytes_taker_global, G_CALLBACK(&take_bytes), page);
-    define_function(context, global, hull::bytes_parker_global, G_CALLBACK(&park_bytes), page);
-    g_object_unref(global);
-    g_object_unref(context);
+    const hull::gtk::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    const hull::gtk::GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
+    define_function(context.get(), global.get(), hull::bytes_taker_global, G_CALLBACK(&take_bytes), page);
+    define_function(context.get(), global.get(), hull::bytes_parker_global, G_CALLBACK(&park_bytes), page);
 }
 
 } // namespace
