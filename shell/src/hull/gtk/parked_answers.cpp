@@ -11,6 +11,10 @@ namespace {
 // How often waiting items are checked: an abandoned item outlives its lifetime by at most this.
 constexpr guint sweep_seconds = 5;
 
+// Calls' bytes one page may have on their way to the shell at once, as many as the calls it may have
+// waiting: each holds a file descriptor until it is read, and the process has only so many.
+constexpr std::size_t max_reads_waiting = 256;
+
 } // namespace
 
 // Tokens come from the same random source as the invocation key, and are as long.
@@ -39,6 +43,34 @@ SharedBytes ParkedAnswers::take(std::string_view webview, std::string_view token
 }
 
 void ParkedAnswers::drop(std::string_view webview) { m_items.drop_owner(webview); }
+
+Result<std::shared_ptr<void>> ParkedAnswers::start_read(std::string_view webview, std::uint64_t size)
+{
+    Reading& reading = m_reading[std::string(webview)];
+    if (reading.files >= max_reads_waiting)
+        return Error{"the page has " + std::to_string(max_reads_waiting) +
+                     " calls' bytes on their way to the shell already; wait for some to be sent"};
+    const std::uint64_t held = m_items.held_by(webview) + reading.bytes;
+    if (size > max_page_parked_bytes || held > max_page_parked_bytes - size)
+        return Error{"the page has " + std::to_string(held >> 20) +
+                     " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
+                     std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
+    ++reading.files;
+    reading.bytes += size;
+    // A handle may outlive this object in a step that never ran (the loop ended first).
+    return std::shared_ptr<void>(
+        nullptr, [this, alive = std::weak_ptr<char>(m_alive), owner = std::string(webview), size](void*) {
+            if (alive.expired())
+                return;
+            const auto entry = m_reading.find(owner);
+            if (entry == m_reading.end())
+                return;
+            --entry->second.files;
+            entry->second.bytes -= size;
+            if (entry->second.files == 0)
+                m_reading.erase(entry);
+        });
+}
 
 gboolean ParkedAnswers::sweep()
 {

@@ -77,6 +77,9 @@ void park_sent(WebKitUserMessage* request, const MessageRoute& route)
     if (!is_sealed_memory_file(sent->file.get(), sent->size))
         return reply(request, refused);
 
+    auto reading = route.parked->start_read(route.label, sent->size);
+    if (!reading)
+        return reply(request, Error{reading.error()});
     const HeldMessage held = shared_ref(request);
     auto file = std::make_shared<OwnedFd>(std::move(sent->file));
     const std::uint64_t size = sent->size;
@@ -84,6 +87,7 @@ void park_sent(WebKitUserMessage* request, const MessageRoute& route)
         [held,
          file,
          size,
+         counted = reading.value(),
          refused,
          reply,
          parked = route.parked,
@@ -92,14 +96,14 @@ void park_sent(WebKitUserMessage* request, const MessageRoute& route)
             Bytes bytes(static_cast<std::size_t>(size));
             const bool read = read_memory_file(file->get(), bytes);
             auto carried = std::make_shared<Bytes>(read ? std::move(bytes) : Bytes{});
-            return [held, read, carried, refused, reply, parked, owner, page] {
+            return [held, read, carried, refused, reply, parked, owner, page, counted] {
                 reply(held.get(),
                       read ? parked->park(owner, shared_bytes(std::move(*carried)), page)
                            : Result<std::string>(refused));
             };
         },
         route.label,
-        [held, reply](const std::string& why) {
+        [held, reply, counted = reading.value()](const std::string& why) {
             reply(held.get(), Error{"the bytes of the call could not be read: " + why});
         });
 }
