@@ -24,9 +24,7 @@ Result<std::string> ParkedBytes::park(std::string_view owner, SharedBytes bytes,
         bytes = shared_bytes({});
     const std::uint64_t held = held_by(owner);
     if (bytes->size() > max_page_parked_bytes - held)
-        return Error{"the page has " + std::to_string(held >> 20) +
-                     " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
-                     std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
+        return too_much_waiting(held);
     auto token = m_draw_token();
     if (!token)
         return Error{token.error()};
@@ -68,6 +66,13 @@ void ParkedBytes::drop_expired(Clock::time_point now)
         }
         item = next;
     }
+}
+
+Error ParkedBytes::too_much_waiting(std::uint64_t held)
+{
+    return Error{"the page has " + std::to_string(held >> 20) +
+                 " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
+                 std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
 }
 
 std::uint64_t ParkedBytes::held_by(std::string_view owner) const

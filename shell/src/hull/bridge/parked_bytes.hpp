@@ -64,6 +64,9 @@ public:
     // Forgets every item parked for longer than parked_item_lifetime.
     void drop_expired(Clock::time_point now);
 
+    // The refusal of bytes that would take a page holding `held` bytes past max_page_parked_bytes.
+    [[nodiscard]] static Error too_much_waiting(std::uint64_t held);
+
     [[nodiscard]] bool empty() const { return m_items.empty(); }
     [[nodiscard]] std::uint64_t held_by(std::string_view owner) const;
 

@@ -52,9 +52,7 @@ Result<std::shared_ptr<void>> ParkedAnswers::start_read(std::string_view webview
                      " calls' bytes on their way to the shell already; wait for some to be sent"};
     const std::uint64_t held = m_items.held_by(webview) + reading.bytes;
     if (size > max_page_parked_bytes || held > max_page_parked_bytes - size)
-        return Error{"the page has " + std::to_string(held >> 20) +
-                     " MiB of bytes waiting in the shell (answers not taken yet, arguments of calls not sent yet); " +
-                     std::to_string(max_page_parked_bytes >> 20) + " MiB is the most one page may leave waiting"};
+        return ParkedBytes::too_much_waiting(held);
     ++reading.files;
     reading.bytes += size;
     // A handle may outlive this object in a step that never ran (the loop ended first).
