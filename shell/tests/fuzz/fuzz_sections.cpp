@@ -400,7 +400,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Calls come from the page the shell serves.
     const std::string page_url = std::string(hull::page_origin) + "/";
 
-    hull::ParkedBytes parked(CountingTokens{});
+    // Every item of an answer is parked, however small: the images here are a few pixels, and their
+    // lent pixels must reach the park and the take all the same.
+    hull::ParkedBytes parked(CountingTokens{}, 0);
     std::vector<ParkedItem> parked_items;
     // What leaving a page does besides the sections: its parked items go, and the parked bytes'
     // page moves on. (The backend drops its waiting background work through the sections.)
@@ -435,10 +437,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::abort();
                     // The answer's byte items wait for the page to take them, lent ones (an image's pixels)
                     // without a copy.
-                    for (const hull::SharedBytes& item : encoded.items) {
-                        auto token = parked.park(webview, item, {});
-                        if (token && parked_items.size() < 64)
-                            parked_items.push_back(ParkedItem{webview, token.value(), *item, page});
+                    auto crossings = parked.park_large(webview, encoded.items, {});
+                    for (std::size_t i = 0; crossings && i < encoded.items.size(); ++i) {
+                        const std::string& token = crossings.value()[i].token;
+                        if (!token.empty() && parked_items.size() < 64)
+                            parked_items.push_back(ParkedItem{webview, token, *encoded.items[i], page});
                     }
                     if (answer.ok)
                         collect_rids(answer.value, program.rids);

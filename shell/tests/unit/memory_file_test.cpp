@@ -1,7 +1,7 @@
 // Memory files between the UI process and the web process: what is sent arrives whole, and the UI
 // process reads only a sealed memory file of the size it was told.
 
-#include "hull/gtk/memory_file.hpp"
+#include "hull/gtk/byte_channel/memory_file.hpp"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -10,7 +10,7 @@ namespace hull {
 using Bytes = std::vector<std::uint8_t>;
 
 // Bytes that several owners read and nobody changes: an answer's pixels lent from the image that holds
-// them, for as long as they wait to be handed over, instead of a copy made on the main thread.
+// them, for as long as they wait to be taken, instead of a copy made on the main thread.
 using SharedBytes = std::shared_ptr<const Bytes>;
 
 [[nodiscard]] inline SharedBytes shared_bytes(Bytes bytes) { return std::make_shared<Bytes>(std::move(bytes)); }

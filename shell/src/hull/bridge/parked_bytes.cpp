@@ -4,8 +4,9 @@
 
 namespace hull {
 
-ParkedBytes::ParkedBytes(TokenSource draw_token)
+ParkedBytes::ParkedBytes(TokenSource draw_token, std::uint64_t inline_limit)
     : m_draw_token(std::move(draw_token))
+    , m_inline_limit(inline_limit)
 {
 }
 
@@ -37,6 +38,29 @@ Result<std::string> ParkedBytes::park(std::string_view owner, SharedBytes bytes,
     return token;
 }
 
+Result<std::vector<ParkedBytes::Crossing>>
+ParkedBytes::park_large(std::string_view owner, std::vector<SharedBytes> items, Clock::time_point now)
+{
+    std::vector<Crossing> crossings;
+    crossings.reserve(items.size());
+    for (SharedBytes& item : items) {
+        if (!item || item->size() <= m_inline_limit) {
+            crossings.push_back(Crossing{std::move(item), {}});
+            continue;
+        }
+        auto token = park(owner, std::move(item), now);
+        if (!token) {
+            for (const Crossing& parked : crossings) {
+                if (!parked.token.empty())
+                    (void)take(owner, parked.token);
+            }
+            return Error{token.error()};
+        }
+        crossings.push_back(Crossing{nullptr, std::move(token).value()});
+    }
+    return crossings;
+}
+
 SharedBytes ParkedBytes::take(std::string_view owner, std::string_view token)
 {
     const auto item = m_items.find(token);
@@ -46,6 +70,31 @@ SharedBytes ParkedBytes::take(std::string_view owner, std::string_view token)
     m_held_bytes[item->second.owner] -= bytes->size();
     erase(item);
     return bytes;
+}
+
+Result<std::shared_ptr<void>> ParkedBytes::start_read(std::string_view owner, std::uint64_t size)
+{
+    Reading& reading = m_reading[std::string(owner)];
+    if (reading.files >= max_reads_waiting)
+        return Error{"the page has " + std::to_string(max_reads_waiting) +
+                     " calls' bytes on their way to the shell already; wait for some to be sent"};
+    const std::uint64_t held = held_by(owner) + reading.bytes;
+    if (size > max_page_parked_bytes || held > max_page_parked_bytes - size)
+        return too_much_waiting(held);
+    ++reading.files;
+    reading.bytes += size;
+    return std::shared_ptr<void>(nullptr,
+                                 [this, alive = std::weak_ptr<char>(m_alive), owner = std::string(owner), size](void*) {
+                                     if (alive.expired())
+                                         return;
+                                     const auto entry = m_reading.find(owner);
+                                     if (entry == m_reading.end())
+                                         return;
+                                     --entry->second.files;
+                                     entry->second.bytes -= size;
+                                     if (entry->second.files == 0)
+                                         m_reading.erase(entry);
+                                 });
 }
 
 void ParkedBytes::drop_owner(std::string_view owner)

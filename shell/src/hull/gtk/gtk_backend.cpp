@@ -337,7 +337,7 @@ private:
     }
 
     // Before the windows, which answer through it, so it goes after them.
-    ParkedAnswers m_parked;
+    SweptParkedBytes m_parked;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
     DesktopAppearance m_appearance;

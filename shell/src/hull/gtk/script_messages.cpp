@@ -174,7 +174,7 @@ Posted read_posted(JSCValue* value, const Lengths& lengths, const MessageRoute& 
 // takes them (see parked_bytes.hpp).
 struct AnswerRoute {
     std::string webview;
-    ParkedAnswers* parked = nullptr;
+    SweptParkedBytes* parked = nullptr;
 };
 
 GObjectPtr<JSCValue> array_value(JSCContext* context, const std::vector<GObjectPtr<JSCValue>>& parts)
@@ -187,30 +187,32 @@ GObjectPtr<JSCValue> array_value(JSCContext* context, const std::vector<GObjectP
     return array;
 }
 
-// The answer's byte items as the reply carries them: a small one as its base64 string, a large one as
-// a one-element array of the token it is parked under. Fails, with nothing left parked, when the page
-// may park no more.
-Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::vector<SharedBytes>& items,
+// The answer's byte items as the reply carries them (ParkedBytes::park_large decides which): a small
+// one as its base64 string, a large one as a one-element array of the token it is parked under. Fails,
+// with nothing left parked, when the page may park no more.
+Result<std::vector<GObjectPtr<JSCValue>>> item_values(JSCContext* context, std::vector<SharedBytes> items,
                                                       const AnswerRoute& route)
 {
+    std::vector<ParkedBytes::Crossing> crossings;
+    if (route.parked) {
+        auto parked = route.parked->park_large(route.webview, std::move(items));
+        if (!parked)
+            return Error{parked.error()};
+        crossings = std::move(parked).value();
+    } else {
+        for (SharedBytes& item : items)
+            crossings.push_back(ParkedBytes::Crossing{std::move(item), {}});
+    }
     std::vector<GObjectPtr<JSCValue>> values;
-    std::vector<std::string> tokens;
-    for (SharedBytes& item : items) {
-        if (item->size() > max_inline_item_bytes && route.parked) {
-            auto token = route.parked->park(route.webview, std::move(item));
-            if (!token) {
-                for (const std::string& parked : tokens)
-                    (void)route.parked->take(route.webview, parked);
-                return Error{token.error()};
-            }
-            values.emplace_back(jsc_value_new_array(context, G_TYPE_STRING, token.value().c_str(), G_TYPE_NONE));
-            tokens.push_back(std::move(token).value());
+    for (ParkedBytes::Crossing& item : crossings) {
+        if (!item.token.empty()) {
+            values.emplace_back(jsc_value_new_array(context, G_TYPE_STRING, item.token.c_str(), G_TYPE_NONE));
             continue;
         }
         // One item at a time, each freed once it is text, so no more than one item and its text are
         // held besides the strings already made.
-        const std::string item_text = base64_encode(*item);
-        item.reset();
+        const std::string item_text = item.inline_bytes ? base64_encode(*item.inline_bytes) : std::string();
+        item.inline_bytes.reset();
         values.emplace_back(jsc_value_new_string(context, item_text.c_str()));
     }
     return values;
@@ -223,7 +225,7 @@ GObjectPtr<JSCValue> answer_value(JSCContext* context, Answer answer, const Answ
     EncodedAnswer encoded = encode_answer(std::move(answer));
     if (encoded.items.empty())
         return GObjectPtr<JSCValue>(jsc_value_new_string(context, encoded.text.c_str()));
-    auto items = item_values(context, encoded.items, route);
+    auto items = item_values(context, std::move(encoded.items), route);
     if (!items) {
         encoded = encode_answer(Answer{false, Json(items.error())});
         return GObjectPtr<JSCValue>(jsc_value_new_string(context, encoded.text.c_str()));

@@ -5,7 +5,7 @@
 
 #include "hull/backend.hpp"
 #include "hull/base/worker_pool.hpp"
-#include "hull/gtk/parked_answers.hpp"
+#include "hull/gtk/byte_channel/swept_parked_bytes.hpp"
 #include "hull/webview/committed_document.hpp"
 
 #include <functional>
@@ -26,7 +26,7 @@ struct MessageRoute {
     // A message dropped as it arrived, not of the transport's form or over its limits.
     std::function<void(const Caller& caller, std::string_view reason)> on_dropped;
     const CommittedDocument* document = nullptr; // whose address the calls are judged by
-    ParkedAnswers* parked = nullptr;             // where the answers' large byte items wait to be taken
+    SweptParkedBytes* parked = nullptr;          // where large byte items wait to be taken, both ways
     WorkerPool* workers = nullptr;               // where large byte items are copied, off the main thread
 };
 

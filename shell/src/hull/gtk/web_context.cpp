@@ -2,7 +2,7 @@
 
 #include "hull/gtk/web_context.hpp"
 
-#include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/byte_channel/channel.hpp"
 #include "hull/gtk/sandbox_trial.hpp"
 #include "hull/gtk/scheme.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "hull/base/names.hpp"
 #include "hull/desktop/display_scale.hpp"
+#include "hull/gtk/byte_channel/shell_end.hpp"
 #include "hull/gtk/main_loop.hpp"
-#include "hull/gtk/parked_handover.hpp"
 #include "hull/gtk/placement.hpp"
 #include "hull/gtk/policy_decisions.hpp"
 #include "hull/gtk/resize_grips.hpp"
@@ -82,7 +82,7 @@ void use_client_side_frame(GtkWindow* window)
 } // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                           DestroyedCallback on_destroyed, ParkedAnswers& parked, WorkerPool& workers)
+                           DestroyedCallback on_destroyed, SweptParkedBytes& parked, WorkerPool& workers)
     : m_config(config)
     , m_setup(std::move(setup))
     , m_on_destroyed(std::move(on_destroyed))
@@ -101,7 +101,7 @@ NativeWindow::~NativeWindow()
     // the route either.
     m_drop_target.reset();
     stop_receiving_script_messages(m_content_manager.get(), m_route);
-    stop_handing_over_parked_bytes(m_webview, m_route);
+    stop_answering_byte_requests(m_webview, m_route);
     m_drag_to_move.reset();
     m_page_zoom.reset();
     g_signal_handlers_disconnect_by_data(m_webview, this);
@@ -146,7 +146,7 @@ void NativeWindow::build_webview(WebKitWebContext* context)
                                              policies.get(),
                                              nullptr));
     m_route.webview = m_webview;
-    hand_over_parked_bytes(m_webview, m_route);
+    answer_byte_requests(m_webview, m_route);
 
     m_drag_to_move = std::make_unique<DragToMove>(GTK_WIDGET(m_webview));
     connect_member<&NativeWindow::on_decide_policy>(m_webview, "decide-policy", this);

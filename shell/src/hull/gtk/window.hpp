@@ -29,7 +29,7 @@ public:
     // when the window is destroyed; it must drop this object. Large byte items of the answers to its
     // page are parked in `parked` and copied on `workers`, which must outlive the window.
     NativeWindow(WebKitWebContext* context, const WindowConfig& config, WebviewSetup setup,
-                 DestroyedCallback on_destroyed, ParkedAnswers& parked, WorkerPool& workers);
+                 DestroyedCallback on_destroyed, SweptParkedBytes& parked, WorkerPool& workers);
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
     ~NativeWindow();

@@ -15,7 +15,7 @@
 //   rgba       {rid} -> [r, g, b, a, r, ...]   the pixels, as new takes them: a Uint8Array in page
 //                                                script. The image lends them to the answer; the
 //                                                copy that carries them to the page is made off the
-//                                                main thread (see gtk/parked_handover.cpp).
+//                                                main thread (see gtk/byte_channel/shell_end.cpp).
 //   size       {rid} -> {width, height}
 //
 // How bytes travel: commands carry JSON, so `rgba` and `bytes` are arrays of numbers from 0 to 255

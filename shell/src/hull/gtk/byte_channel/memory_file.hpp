@@ -1,7 +1,7 @@
 #pragma once
 
-// Bytes handed between the UI process and the shell's module in the web process in one memory file,
-// whose descriptor crosses with a WebKit user message (see bytes_handover.hpp). The file is sealed
+// Bytes carried between the UI process and the shell's module in the web process in one memory file,
+// whose descriptor crosses with a WebKit user message (see channel.hpp). The file is sealed
 // against any change before it is sent, so the side that reads it may rely on its size and contents
 // while it reads. Used by both processes, so it holds nothing of either's toolkit.
 

@@ -1,7 +1,7 @@
-// The shell's module in the web process: it gives the transport script two functions, one taking an
-// answer's large byte item by its token and handing the page the bytes as a Uint8Array read from the
-// memory file the UI process sent, the other handing a call's large byte item to the UI process in a
-// memory file and giving back the token it is parked under (see ../bytes_handover.hpp).
+// The web process's end of the byte channel (channel.hpp), the shell's module there: it gives the
+// transport script two functions, one taking an answer's large byte item by its token and handing the
+// page the bytes as a Uint8Array read from the memory file the UI process sent, the other parking a
+// call's large byte item in the UI process through a memory file and giving back its token.
 //
 // The functions go on the top document's global object when its window object is made, before any
 // script runs; the transport takes them and removes them before the page's own script runs. A page
@@ -11,10 +11,10 @@
 
 #include "hull/bridge/parked_bytes.hpp"
 #include "hull/bridge/wire.hpp"
-#include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/byte_channel/channel.hpp"
+#include "hull/gtk/byte_channel/file_message.hpp"
+#include "hull/gtk/byte_channel/memory_file.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
-#include "hull/gtk/handover_file.hpp"
-#include "hull/gtk/memory_file.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,15 +92,15 @@ void delivered(GObject*, GAsyncResult* result, gpointer)
 // ends the web process when asked to make one over memory outside it ("Disabling Primitive gigacage
 // is forbidden"), so the mapped memory file cannot be handed to the page as it is. The copy runs off
 // the main thread, so a page that takes large answers one after another still answers its input
-// meanwhile: nothing but this module knows the new array until it is handed over, and an array this
+// meanwhile: nothing but this module knows the new array until the page gets it, and an array this
 // large keeps its elements in one place for its whole life. The file comes from the UI process and is
 // read only when it is a sealed memory file of the size the reply names, no larger than one page may
 // have parked.
 void deliver(JSCValue* done, WebKitUserMessage* reply)
 {
     std::optional<hull::gtk::ReceivedFile> received =
-        reply ? hull::gtk::received_handover_file(webkit_user_message_get_parameters(reply),
-                                                  webkit_user_message_get_fd_list(reply))
+        reply ? hull::gtk::received_memory_file(webkit_user_message_get_parameters(reply),
+                                                webkit_user_message_get_fd_list(reply))
               : std::nullopt;
     if (!received || received->size > hull::max_page_parked_bytes ||
         !hull::gtk::is_sealed_memory_file(received->file.get(), received->size))
@@ -146,7 +146,7 @@ void take_bytes(GPtrArray* arguments, gpointer page_id)
     const hull::gtk::GCharPtr text(jsc_value_to_string(token));
     // The message is floating: sending it takes it.
     WebKitUserMessage* message =
-        webkit_user_message_new(hull::gtk::bytes_handover_message, g_variant_new_string(text.get()));
+        webkit_user_message_new(hull::gtk::take_bytes_message, g_variant_new_string(text.get()));
     webkit_web_page_send_message_to_view(page, message, nullptr, &on_reply, g_object_ref(done));
 }
 
@@ -187,12 +187,12 @@ void park_bytes(GPtrArray* arguments, gpointer page_id)
         return;
     gsize size = 0;
     const auto* data = static_cast<const guint8*>(jsc_value_typed_array_get_data(bytes, &size));
-    const hull::gtk::GObjectPtr<GUnixFDList> file = hull::gtk::handover_file_list({data, size});
+    const hull::gtk::GObjectPtr<GUnixFDList> file = hull::gtk::memory_file_list({data, size});
     // Without a memory file the UI process refuses, and the call fails with its reason.
-    WebKitUserMessage* message = file ? webkit_user_message_new_with_fd_list(hull::gtk::bytes_park_message,
-                                                                             hull::gtk::handover_parameters(size),
+    WebKitUserMessage* message = file ? webkit_user_message_new_with_fd_list(hull::gtk::park_bytes_message,
+                                                                             hull::gtk::memory_file_parameters(size),
                                                                              file.get())
-                                      : webkit_user_message_new(hull::gtk::bytes_park_message, nullptr);
+                                      : webkit_user_message_new(hull::gtk::park_bytes_message, nullptr);
     webkit_web_page_send_message_to_view(page, message, nullptr, &on_parked, g_object_ref(done));
 }
 

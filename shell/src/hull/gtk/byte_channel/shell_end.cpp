@@ -1,10 +1,10 @@
-#include "hull/gtk/parked_handover.hpp"
+#include "hull/gtk/byte_channel/shell_end.hpp"
 
 #include "hull/bridge/wire.hpp"
-#include "hull/gtk/bytes_handover.hpp"
+#include "hull/gtk/byte_channel/channel.hpp"
+#include "hull/gtk/byte_channel/file_message.hpp"
+#include "hull/gtk/byte_channel/memory_file.hpp"
 #include "hull/gtk/gobject_ptr.hpp"
-#include "hull/gtk/handover_file.hpp"
-#include "hull/gtk/memory_file.hpp"
 
 #include <memory>
 #include <optional>
@@ -22,15 +22,15 @@ void reply_with_file(WebKitUserMessage* request, const GObjectPtr<GUnixFDList>& 
 {
     webkit_user_message_send_reply(
         request,
-        file ? webkit_user_message_new_with_fd_list(bytes_handover_message, handover_parameters(size), file.get())
-             : webkit_user_message_new(bytes_handover_message, nullptr));
+        file ? webkit_user_message_new_with_fd_list(take_bytes_message, memory_file_parameters(size), file.get())
+             : webkit_user_message_new(take_bytes_message, nullptr));
 }
 
-// Hands the module the answer's item under the token `request` names, or nothing. The bytes are
+// Takes the answer's item under the token `request` names for the module, or nothing. The bytes are
 // written into their memory file on the worker pool, so a page that takes large answers one after
 // another never holds the window; the reply follows from the main loop. A request whose page goes
 // before its turn is dropped, and the module hears that nothing came.
-void hand_over(WebKitUserMessage* request, const MessageRoute& route)
+void take_for_module(WebKitUserMessage* request, const MessageRoute& route)
 {
     GVariant* token = webkit_user_message_get_parameters(request);
     SharedBytes bytes;
@@ -43,7 +43,7 @@ void hand_over(WebKitUserMessage* request, const MessageRoute& route)
     // step and the failure report hold them too, so they are let go on the main thread.
     route.workers->submit(
         [held, bytes]() -> MainThreadStep {
-            auto file = std::make_shared<GObjectPtr<GUnixFDList>>(handover_file_list(*bytes));
+            auto file = std::make_shared<GObjectPtr<GUnixFDList>>(memory_file_list(*bytes));
             return [held, bytes, file] { reply_with_file(held.get(), *file, bytes->size()); };
         },
         route.label,
@@ -55,19 +55,19 @@ void hand_over(WebKitUserMessage* request, const MessageRoute& route)
 // The file comes from the web process, where page script runs: it is read only when it is a sealed
 // memory file of the size the message names, no larger than one message's items may be, and read on
 // the worker pool. The reply is the token, or why the bytes were refused.
-void park_sent(WebKitUserMessage* request, const MessageRoute& route)
+void park_from_module(WebKitUserMessage* request, const MessageRoute& route)
 {
     const auto reply = [](WebKitUserMessage* to, const Result<std::string>& token) {
         const bool parked = token.ok();
         const std::string& text = parked ? token.value() : token.error();
         webkit_user_message_send_reply(
-            to, webkit_user_message_new(bytes_park_message, g_variant_new("(bs)", parked, text.c_str())));
+            to, webkit_user_message_new(park_bytes_message, g_variant_new("(bs)", parked, text.c_str())));
     };
     const Error refused{"the bytes of the call did not reach the shell"};
     if (!route.parked || !route.workers)
         return reply(request, Error{"the shell takes no bytes from this page"});
     std::optional<ReceivedFile> sent =
-        received_handover_file(webkit_user_message_get_parameters(request), webkit_user_message_get_fd_list(request));
+        received_memory_file(webkit_user_message_get_parameters(request), webkit_user_message_get_fd_list(request));
     if (!sent)
         return reply(request, refused);
     if (sent->size > max_message_item_bytes)
@@ -112,10 +112,10 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 {
     const auto& route = *static_cast<const MessageRoute*>(data);
     const char* name = webkit_user_message_get_name(message);
-    if (g_strcmp0(name, bytes_park_message) == 0)
-        park_sent(message, route);
-    else if (g_strcmp0(name, bytes_handover_message) == 0)
-        hand_over(message, route);
+    if (g_strcmp0(name, park_bytes_message) == 0)
+        park_from_module(message, route);
+    else if (g_strcmp0(name, take_bytes_message) == 0)
+        take_for_module(message, route);
     else
         return FALSE;
     return TRUE;
@@ -123,12 +123,12 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 } // namespace
 
-void hand_over_parked_bytes(WebKitWebView* webview, MessageRoute& route)
+void answer_byte_requests(WebKitWebView* webview, MessageRoute& route)
 {
     g_signal_connect(webview, "user-message-received", G_CALLBACK(&on_user_message), &route);
 }
 
-void stop_handing_over_parked_bytes(WebKitWebView* webview, MessageRoute& route)
+void stop_answering_byte_requests(WebKitWebView* webview, MessageRoute& route)
 {
     g_signal_handlers_disconnect_by_data(webview, &route);
 }

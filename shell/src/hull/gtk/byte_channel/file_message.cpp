@@ -1,6 +1,6 @@
-#include "hull/gtk/handover_file.hpp"
+#include "hull/gtk/byte_channel/file_message.hpp"
 
-#include "hull/gtk/memory_file.hpp"
+#include "hull/gtk/byte_channel/memory_file.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -9,7 +9,7 @@ constexpr char parameters_type[] = "(ht)";
 
 } // namespace
 
-GObjectPtr<GUnixFDList> handover_file_list(std::span<const std::uint8_t> bytes)
+GObjectPtr<GUnixFDList> memory_file_list(std::span<const std::uint8_t> bytes)
 {
     OwnedFd file = sealed_memory_file(bytes);
     if (!file.valid())
@@ -19,12 +19,12 @@ GObjectPtr<GUnixFDList> handover_file_list(std::span<const std::uint8_t> bytes)
     return GObjectPtr<GUnixFDList>(g_unix_fd_list_new_from_array(&taken, 1));
 }
 
-GVariant* handover_parameters(std::uint64_t size)
+GVariant* memory_file_parameters(std::uint64_t size)
 {
     return g_variant_new(parameters_type, gint32{0}, static_cast<guint64>(size));
 }
 
-std::optional<ReceivedFile> received_handover_file(GVariant* parameters, GUnixFDList* descriptors)
+std::optional<ReceivedFile> received_memory_file(GVariant* parameters, GUnixFDList* descriptors)
 {
     if (!parameters || !descriptors || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(parameters_type)))
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "hull/gtk/memory_file.hpp"
+#include "hull/gtk/byte_channel/memory_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
