@@ -209,7 +209,7 @@ def click_to_draw(app, page) -> float:
 
 def test_a_page_fetching_the_largest_pixels_in_a_loop_never_holds_the_window(launched):
     """The pixels of an 8192 × 8192 image (256 MiB) are fetched again and again; real clicks draw
-    their numbers within 0.3 s meanwhile, and the title bar moves the window."""
+    their numbers meanwhile about as fast as with nothing fetched, and the title bar moves the window."""
     app, page, _, _, big = launched
     made = invoke(page, "plugin:image|from_path", json.dumps({"path": str(big)}), timeout=120)
     assert made[0] == "fulfilled", made
@@ -238,8 +238,11 @@ def test_a_page_fetching_the_largest_pixels_in_a_loop_never_holds_the_window(lau
     page.wait_for(f"__fetch.rounds > {rounds_before_moves} || __fetch.fault !== null", timeout=60)
     page.evaluate("__fetch.stop = true")
     assert page.evaluate("__fetch.fault") is None
+    # A click's own cost (starting the pointer tool, the event's way through the X server) is 0.15 to
+    # 0.25 s on a loaded machine, measured here with nothing fetched. The fetches may add little to it;
+    # a copy on a main thread added seconds.
     idle = [click_to_draw(app, page) for _ in range(3)]
-    assert max(latencies) <= 0.3, \
+    assert max(latencies) <= max(0.3, max(idle) + 0.2), \
         f"clicks took {[round(t, 3) for t in latencies]} s to draw while pixels were fetched" \
         f" ({[round(t, 3) for t in idle]} s with nothing fetched)"
     assert invoke(page, "plugin:resources|close", json.dumps({"rid": rid})) == ("fulfilled", None)
