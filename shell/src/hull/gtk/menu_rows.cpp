@@ -1,5 +1,5 @@
-// The rows of menu shells, planned at once on every change and built over turns of the main loop. A
-// menu of 50,000 items takes GTK a second or more to build, which in one turn would freeze the window;
+// The rows of menu shells, planned at once on every change and built over turns of the main loop. Built
+// in one turn, a menu of 50,000 items would hold the window for the better part of a second or longer;
 // built a slice a turn, the window keeps answering and painting between slices, and a menu opened
 // meanwhile shows the rows built so far and grows as the rest come.
 
