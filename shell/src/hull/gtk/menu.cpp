@@ -2,7 +2,7 @@
 // the node (so a node the page has let go of, or closed the id of, still works while it shows) and is
 // listed with it, so that a change reaches every place the node shows: an item's label, sensitivity,
 // check mark, accelerator and icon are set in place, and a menu whose items changed gains and loses
-// just the rows that came and went.
+// just the rows that came and went (MenuRows decides which, and when).
 
 #include "hull/gtk/menu.hpp"
 
@@ -12,20 +12,11 @@
 #include "hull/gtk/signal.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace hull::gtk {
 namespace {
 
 constexpr const char* node_key = "hull-menu-node";
-
-// How long one turn of the main loop spends building rows, in µs. GTK takes 15 to 40 µs to make a menu
-// item, so a menu of 50,000 items is built over a few hundred turns, and the window keeps answering
-// and painting between them.
-constexpr gint64 slice_us = 4000;
-
-// The rows of a menu built first, from the top: more than a screen shows at once.
-constexpr std::size_t first_rows = 100;
 
 using NodePtr = std::shared_ptr<MenuNode>;
 
@@ -122,6 +113,11 @@ void destroy_when_idle(GtkMenuShell* shell, gpointer)
 
 MenuWidgets::MenuWidgets(Actions actions)
     : m_actions(std::move(actions))
+    , m_rows({
+          .make_row = [this](GtkWidget* shell, const NodePtr& item) { return row_widget(shell, item); },
+          .destroy_row = [this](GtkWidget* shell, const MenuNode* item) { destroy_row(shell, item); },
+          .rows_changed = &refit_open_menu,
+      })
 {
 }
 
@@ -130,8 +126,6 @@ MenuWidgets::~MenuWidgets()
     // The widgets may outlive this object (GTK destroys windows later); they must not call back.
     for (const auto& [widget, shown] : m_shown)
         g_signal_handlers_disconnect_by_data(widget, this);
-    if (m_build_source != 0)
-        g_source_remove(m_build_source);
 }
 
 GtkWidget* MenuWidgets::menu_bar(const std::string& window, const NodePtr& menu, GtkAccelGroup* accelerators)
@@ -202,71 +196,16 @@ void MenuWidgets::changed(const MenuNode& node)
     }
 }
 
-void MenuWidgets::update_items(const Shown& shell)
-{
-    const std::vector<std::shared_ptr<MenuNode>>& wanted = shell.node->items();
-    // The entry stays where it is while the map grows (only erasing it moves it): building the row of a
-    // submenu adds an entry for the submenu's own rows.
-    ShellRows& rows = m_rows[shell.widget];
-    // The rows that stay keep their order, since one change either adds items or takes them out, and
-    // the rows still being built are missing in order too. Going down both lists: a row whose item
-    // left the menu goes (an item is in one menu at most, so its parent tells at once); a wanted item
-    // that is not the next row is missing; a row met out of order goes, and its item is built anew.
-    std::vector<char> built(wanted.size(), 0);
-    std::size_t kept = 0;
-    bool removed = false;
-    std::unordered_set<const MenuNode*> displaced;
-    // Each of `rows.items` that is built has its row, which holds the item: a row goes only here or with
-    // its shell. So reading the parent of a row's item is safe.
-    std::size_t row = 0;
-    const auto next_row = [&] {
-        while (row < rows.items.size() && !rows.built[row])
-            ++row;
-        return row < rows.items.size();
-    };
-    for (std::size_t i = 0; i < wanted.size() && next_row(); ++i) {
-        while (next_row() && rows.items[row] != wanted[i].get() &&
-               (rows.items[row]->parent() != shell.node || displaced.contains(rows.items[row]))) {
-            destroy_row(shell.widget, rows.items[row++]);
-            removed = true;
-        }
-        if (row < rows.items.size() && rows.items[row] == wanted[i].get()) {
-            built[i] = 1;
-            ++kept;
-            ++row;
-        } else {
-            displaced.insert(wanted[i].get());
-        }
-    }
-    while (next_row()) {
-        destroy_row(shell.widget, rows.items[row++]);
-        removed = true;
-    }
+void MenuWidgets::update_items(const Shown& shell) { m_rows.update(shell.widget, *shell.node); }
 
-    rows.items.resize(wanted.size());
-    std::transform(wanted.begin(), wanted.end(), rows.items.begin(), [](const NodePtr& item) { return item.get(); });
-    rows.built = std::move(built);
-    rows.front = 0;
-    rows.rows_before_front = 0;
-    rows.next = wanted.size();
-    rows.rows_before = kept;
-    // The first slice is built at once, so a short menu, or a change of a few rows, is on screen by the
-    // end of the call that made it.
-    const bool outermost = m_slice_end == 0;
-    if (outermost)
-        m_slice_end = g_get_monotonic_time() + slice_us;
-    const bool done = build_rows(shell.widget);
-    if (outermost)
-        m_slice_end = 0;
-    if (done) {
-        m_building.erase(shell.widget);
-    } else {
-        m_building.insert(shell.widget);
-        if (m_build_source == 0)
-            m_build_source = g_idle_add(member_callback<&MenuWidgets::on_build_turn>(), this);
-    }
-    if (removed)
-        refit_open_menu(shell.widget);
+GtkWidget* MenuWidgets::row_widget(GtkWidget* shell, const NodePtr& item)
+{
+    const auto owner = m_shown.find(shell);
+    if (owner == m_shown.end())
+        return nullptr;
+    // Making the row adds to m_shown, which leaves this entry where it is.
+    const Shown& shown = owner->second;
+    return item_widget(item, shown.window, shown.accelerators);
 }
 
 void MenuWidgets::destroy_row(GtkWidget* shell, const MenuNode* item)
@@ -278,81 +217,6 @@ void MenuWidgets::destroy_row(GtkWidget* shell, const MenuNode* item)
             return;
         }
     }
-}
-
-bool MenuWidgets::build_rows(GtkWidget* shell)
-{
-    const auto found = m_rows.find(shell);
-    const auto shown = m_shown.find(shell);
-    if (found == m_rows.end() || shown == m_shown.end())
-        return true;
-    ShellRows& build = found->second;
-    const Shown& owner = shown->second;
-    const std::vector<NodePtr>& items = owner.node->items();
-    // Every change of the node's items plans the rows anew at once, so the items are those planned for;
-    // were they not, building on would put rows in the wrong places, and the next change plans anew.
-    if (items.size() != build.items.size())
-        return true;
-    bool added = false;
-    const auto add_row = [&](std::size_t item, std::size_t place) {
-        if (items[item].get() != build.items[item])
-            return false;
-        // The row is shown before it joins the shell: a row shown inside a shell has GTK restyle every
-        // row after it.
-        GtkWidget* row = item_widget(items[item], owner.window, owner.accelerators);
-        gtk_widget_show_all(row);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), row, static_cast<int>(place));
-        build.built[item] = 1;
-        added = true;
-        return true;
-    };
-    bool planned = true;
-    while (planned && build.front < build.next && build.rows_before_front < first_rows) {
-        if (!build.built[build.front]) {
-            if (g_get_monotonic_time() >= m_slice_end)
-                break;
-            planned = add_row(build.front, build.rows_before_front);
-            if (!planned)
-                break;
-            ++build.rows_before;
-        }
-        ++build.rows_before_front;
-        ++build.front;
-    }
-    while (planned && build.next > build.front && build.rows_before_front >= first_rows) {
-        const std::size_t i = build.next - 1;
-        if (!build.built[i]) {
-            if (g_get_monotonic_time() >= m_slice_end)
-                break;
-            planned = add_row(i, build.rows_before);
-            if (!planned)
-                break;
-            ++build.rows_before;
-        }
-        --build.rows_before;
-        --build.next;
-    }
-    if (added)
-        refit_open_menu(shell);
-    return !planned || build.complete();
-}
-
-gboolean MenuWidgets::on_build_turn()
-{
-    // Building a row may add shells to build (its submenu), so the shells are taken from a copy.
-    const std::vector<GtkWidget*> shells(m_building.begin(), m_building.end());
-    m_slice_end = g_get_monotonic_time() + slice_us;
-    for (GtkWidget* shell : shells) {
-        if (g_get_monotonic_time() >= m_slice_end)
-            break;
-        if (m_building.contains(shell) && build_rows(shell))
-            m_building.erase(shell);
-    }
-    m_slice_end = 0;
-    if (!m_building.empty())
-        return G_SOURCE_CONTINUE;
-    m_build_source = 0;
-    return G_SOURCE_REMOVE;
 }
 
 GtkWidget* MenuWidgets::item_widget(const NodePtr& node, const std::string& window, GtkAccelGroup* accelerators)
@@ -444,8 +308,7 @@ void MenuWidgets::on_activate(GtkMenuItem* item)
 void MenuWidgets::on_destroy(GtkWidget* widget)
 {
     // Rows are kept and built for a shell only while it is there.
-    m_rows.erase(widget);
-    m_building.erase(widget);
+    m_rows.forget(widget);
 
     const auto shown = m_shown.find(widget);
     if (shown == m_shown.end())

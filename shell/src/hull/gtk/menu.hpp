@@ -3,6 +3,7 @@
 // The core's menu trees shown as GTK menus (see menu.cpp).
 
 #include "hull/backend.hpp"
+#include "hull/gtk/menu_rows.hpp"
 #include "hull/menu/menu.hpp"
 
 #include <functional>
@@ -11,14 +12,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 namespace hull::gtk {
 
 // Builds GTK menus from menu trees and keeps every widget it built in line with its node: one node may
 // show in several places at once (two windows' menu bars and an open pop-up). A long menu gains its
-// rows over several turns of the main loop (see update_items); a menu opened meanwhile shows the rows
+// rows over several turns of the main loop (see MenuRows); a menu opened meanwhile shows the rows
 // built so far and grows as the rest come. An item's accelerator answers once its row is built.
 class MenuWidgets {
 public:
@@ -60,15 +59,12 @@ private:
         GtkAccelGroup* accelerators;
     };
 
-    // Brings the items of `shell` in line with its node's: rows of items that stay are kept as they are,
-    // rows of items that left go at once, and the rows still missing are built by build_rows, a slice
-    // a turn. So a change costs the rows it adds and removes, not a rebuild of the whole menu, and a
-    // long menu holds the main thread for a slice at a time, not for all its rows.
+    // Brings the rows of `shell` in line with its node's items (see MenuRows::update).
     void update_items(const Shown& shell);
-    // Builds missing rows of `shell` until the turn's time is up. True once no row is missing.
-    bool build_rows(GtkWidget* shell);
-    // Called from the main loop while a shell has rows to build: builds the next slice.
-    gboolean on_build_turn();
+    // The widget of `item`'s row in `shell`, for MenuRows; null once `shell` is gone.
+    [[nodiscard]] GtkWidget* row_widget(GtkWidget* shell, const std::shared_ptr<MenuNode>& item);
+    // Takes the row of `item` out of `shell`.
+    void destroy_row(GtkWidget* shell, const MenuNode* item);
     [[nodiscard]] GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node, const std::string& window,
                                          GtkAccelGroup* accelerators);
     void remember(const std::shared_ptr<MenuNode>& node, GtkWidget* widget, Shown::Kind kind, const std::string& window,
@@ -78,38 +74,14 @@ private:
     void on_activate(GtkMenuItem* item);
     void on_destroy(GtkWidget* widget);
 
-    // The rows of a shell, kept beside it so that a change is matched against plain lists and not
-    // against the widgets: in a menu of 50,000 rows, looking up each row's item cost 70 ms a change.
-    // The rows are those of `items` that are `built`, in order; the others are still to come. The
-    // first rows of the menu come first, so that a menu opened meanwhile shows its top as it will
-    // stay; the rest are built from the last missing one backward, each put in at the place of its gap.
-    // GTK walks its list of a shell's rows from the top to the place of each insertion, so a row put in
-    // at the end of a long list would cost the whole walk: built backward, every row goes in just
-    // after those first few.
-    struct ShellRows {
-        std::vector<const MenuNode*> items; // the node's items when the rows were last planned
-        std::vector<char> built;            // for each of `items`: whether its row is in the shell
-        std::size_t front = 0;              // the items before it are done with...
-        std::size_t rows_before_front = 0;  // ...and have this many rows
-        std::size_t next = 0;               // the items from here on are done with
-        std::size_t rows_before = 0;        // rows in the shell for the items before `next`
-
-        [[nodiscard]] bool complete() const { return front == next; }
-    };
-    // Takes the row of `item` out of `shell`.
-    void destroy_row(GtkWidget* shell, const MenuNode* item);
-
     Actions m_actions;
     // Every widget built and not yet destroyed, and the widgets of each node.
     std::unordered_map<GtkWidget*, Shown> m_shown;
     std::unordered_multimap<const MenuNode*, GtkWidget*> m_widgets_of;
-    std::unordered_map<GtkWidget*, ShellRows> m_rows; // of every shell built
-    std::unordered_set<GtkWidget*> m_building;        // the shells with rows still to build
-    guint m_build_source = 0;                         // on_build_turn's, while m_building has any
-    // When the slice of rows being built in this turn ends (monotonic µs); 0 outside of a slice. A
-    // submenu built with its row takes from the same slice.
-    gint64 m_slice_end = 0;
     bool m_updating = false; // a check item's mark is being set by changed(), not by the user
+    // The rows of every shell built. Last, so that it goes first: its idle source must not outlive the
+    // widgets' records it calls back into.
+    MenuRows m_rows;
 };
 
 } // namespace hull::gtk
