@@ -74,15 +74,17 @@ SharedBytes ParkedBytes::take(std::string_view owner, std::string_view token)
 
 Result<std::shared_ptr<void>> ParkedBytes::start_read(std::string_view owner, std::uint64_t size)
 {
-    Reading& reading = m_reading[std::string(owner)];
+    const auto found = m_reading.find(owner);
+    const Reading reading = found == m_reading.end() ? Reading{} : found->second;
     if (reading.files >= max_reads_waiting)
         return Error{"the page has " + std::to_string(max_reads_waiting) +
                      " calls' bytes on their way to the shell already; wait for some to be sent"};
     const std::uint64_t held = held_by(owner) + reading.bytes;
     if (size > max_page_parked_bytes || held > max_page_parked_bytes - size)
         return too_much_waiting(held);
-    ++reading.files;
-    reading.bytes += size;
+    Reading& counted = m_reading[std::string(owner)];
+    ++counted.files;
+    counted.bytes += size;
     return std::shared_ptr<void>(nullptr,
                                  [this, alive = std::weak_ptr<char>(m_alive), owner = std::string(owner), size](void*) {
                                      if (alive.expired())
