@@ -12,7 +12,10 @@ import subprocess
 import time
 from pathlib import Path
 
+import pytest
+
 from fixtures.module_app import open_shell_page, outcome
+from fixtures.number_page import STAGE, NumberPage
 from harness import Geometry, image_pixel, wait_until
 from lifecycle import drag_and_save, open_page
 
@@ -406,3 +409,81 @@ def text_rows(path: Path, depth: int = 200) -> list[int]:
             rows.append((start + y) // 2)
             start = None
     return rows
+
+
+# Rows enough that the shell is still building them for many turns of its main loop after the call
+# that added them has answered, so whatever the page sends next meets a menu half built.
+HUGE = 20000
+
+
+def bar_with_rows(page, entry: str, rows: int) -> None:
+    """Sets a window menu bar whose one entry, `entry`, opens the empty submenu `sub`, and makes `rows`
+    plain items for it, `rids` (ids row0, row1... with texts Row 0, Row 1...), all in the page."""
+    build(page, f"""
+        window.rids = (await Promise.all(Array.from({{length: {rows}}},
+            (_, i) => m.new('normal', {{id: 'row' + i, text: 'Row ' + i}})))).map(([rid]) => rid);
+        [window.sub] = await m.new('submenu', {{text: {json.dumps(entry)}}});
+        [window.bar] = await m.new('menu', {{items: [sub]}});
+        await m.setAsWindowMenu(bar);
+    """)
+
+
+def plain_rows(rows: int) -> list:
+    return [[f"Row {i}", "menu item", 0, True] for i in range(rows)]
+
+
+def close_id(rid: str) -> str:
+    return f"window.__HULL__.core.invoke('plugin:resources|close', {{rid: {rid}}})"
+
+
+def toolkit_faults(app) -> list[str]:
+    """The lines of vorn's standard error where GLib or GTK caught a bad object or a failed check: how
+    rows built into a menu that is gone show when they do not crash."""
+    return [line for line in app.stderr_text().splitlines()
+            if line.startswith(f"({app.binary.name}:") and ("CRITICAL" in line or "GObject-WARNING" in line)]
+
+
+# Ways a long menu goes while its rows are still being built: what the page sends right after the rows,
+# without waiting for them.
+GONE_MID_BUILD = {
+    "submenu taken out of the bar": "m.remove(bar, sub)",
+    "bar replaced": "m.new('menu').then(([other]) => m.setAsWindowMenu(other))",
+    # The widgets then hold the last references to the menus.
+    "ids closed, then the bar taken away": f"{close_id('sub')}, {close_id('bar')}, m.setAsWindowMenu(null)",
+    "page reloaded": "location.reload()",
+}
+
+
+@pytest.mark.parametrize("ending", [*GONE_MID_BUILD, "pop-up closed with Escape"])
+def test_a_long_menu_gone_while_its_rows_are_built_leaves_vorn_drawing_and_building_new_menus(vorn, ending):
+    app = vorn(env={"NO_AT_BRIDGE": "0"})
+    numbers = NumberPage.open(app)
+    page = numbers.inspector
+    bar_with_rows(page, "Many", HUGE)
+    if ending in GONE_MID_BUILD:
+        page.events.clear()
+        # Sent in one go, not awaited: a reload would leave an awaited answer nowhere to go.
+        page.evaluate(f"(m => {{ window.sent = Promise.all([m.append(sub, rids), {GONE_MID_BUILD[ending]}]); }})"
+                      "(window.__HULL__.menu)")
+        if ending == "page reloaded":
+            page.wait_event("Page.loadEventFired", timeout=30)
+        else:
+            build(page, "await window.sent;")
+    else:
+        before = windows(app.display)
+        build(page, "const [menu] = await m.new('menu', {items: rids}); await m.popup(menu, {x: 100, y: 100});")
+        menu_wid, _ = new_window(app.display, before)
+        app.pointer().key("Escape")
+        wait_until(lambda: windows(app.display), 10, "the pop-up to close", check=lambda shown: menu_wid not in shown)
+
+    # vorn still answers the page: a new menu bar shows its rows as a screen reader reads them...
+    bar_with_rows(page, "After", 5)
+    build(page, "await m.append(sub, rids);")
+    wait_until(lambda: menu_rows(app, "After"), 30, "the new submenu's rows", check=lambda rows: rows == plain_rows(5))
+    # ...and a click on the page still draws a number.
+    numbers.wait("rec.draws.length >= 1")
+    drawn = numbers.act(lambda: app.pointer().click(*STAGE))
+    assert len(drawn["draws"]) == 1, drawn
+    assert app.is_running()
+    faults = toolkit_faults(app)
+    assert not faults, f"{len(faults)} toolkit complaints, the first: {faults[0]}"
