@@ -58,7 +58,9 @@ void MenuIconInput::when_ready(const Invocation& call, std::string_view key, Giv
                  std::move(*given.encoded),
                  "the icon cannot be read: ",
                  std::move(answer),
-                 [this, key, finish = std::move(finish)](const Invocation& named, RgbaImage pixels) -> Result<Json> {
+                 // The key is kept as text of its own: the decoding outlives the call that named it.
+                 [this, key = std::string(key), finish = std::move(finish)](const Invocation& named,
+                                                                            RgbaImage pixels) -> Result<Json> {
                      HULL_TRY(share, pixels_share(named, key, pixels));
                      MenuIcon icon;
                      icon.image = std::move(pixels);
